@@ -1,0 +1,139 @@
+#include "CantrelPlayerStandaloneApp.h"
+#include "StartupDeviceSelection.h"
+
+#include <juce_audio_plugin_client/juce_audio_plugin_client.h>
+#include <juce_audio_utils/juce_audio_utils.h>
+#include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
+
+juce::PropertiesFile::Options cantrelPlayerSettingsOptions()
+{
+    juce::PropertiesFile::Options options;
+    options.applicationName = "Cantrel Player";
+    options.filenameSuffix = ".settings";
+   #if JUCE_LINUX || JUCE_BSD
+    // The user's configuration folder ($XDG_CONFIG_HOME, else ~/.config): the
+    // toolkit would otherwise hide the file in a dot-folder of the home folder.
+    const auto xdgConfigHome = juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {});
+    options.folderName = juce::File::isAbsolutePath (xdgConfigHome) ? xdgConfigHome
+                                                                    : juce::File ("~/.config").getFullPathName();
+   #else
+    options.folderName = "";
+   #endif
+    options.osxLibrarySubFolder = "Application Support";
+    options.commonToAllUsers = false;
+    options.ignoreCaseOfKeyNames = false;
+    options.doNotSave = false;
+    options.millisecondsBeforeSaving = 3000;
+    options.storageFormat = juce::PropertiesFile::storeAsXML;
+    options.processLock = nullptr;
+    return options;
+}
+
+namespace
+{
+class CantrelPlayerStandaloneApp final : public juce::JUCEApplication
+{
+public:
+    CantrelPlayerStandaloneApp()
+    {
+        appProperties.setStorageParameters (cantrelPlayerSettingsOptions());
+    }
+
+    ~CantrelPlayerStandaloneApp() override
+    {
+        pluginHolder = nullptr;
+        mainWindow = nullptr;
+    }
+
+    const juce::String getApplicationName() override { return "Cantrel Player"; }
+    const juce::String getApplicationVersion() override { return "0.3.3"; }
+    bool moreThanOneInstanceAllowed() override { return true; }
+    void anotherInstanceStarted (const juce::String&) override {}
+
+    void initialise (const juce::String&) override
+    {
+        if (auto* settings = appProperties.getUserSettings())
+            runCantrelPlayerStartupDeviceSelection (*settings);
+
+        if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
+        {
+            pluginHolder = createPluginHolder();
+            return;
+        }
+
+        // JUCE 7.0.5's window builds its own holder from these arguments, the
+        // same ones createPluginHolder passes.
+        mainWindow = std::make_unique<juce::StandaloneFilterWindow> (
+            "Cantrel Player",
+            juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
+            appProperties.getUserSettings(),
+            false,
+            juce::String(),
+            nullptr,
+            channelConfiguration(),
+            false);
+        mainWindow->setVisible (true);
+    }
+
+    void shutdown() override
+    {
+        pluginHolder = nullptr;
+        mainWindow = nullptr;
+        appProperties.saveIfNeeded();
+    }
+
+    void systemRequestedQuit() override
+    {
+        if (pluginHolder != nullptr)
+            pluginHolder->savePluginState();
+
+        if (mainWindow != nullptr)
+            mainWindow->getPluginHolder()->savePluginState();
+
+        auto* modalManager = juce::ModalComponentManager::getInstance();
+
+        if (modalManager->getNumModalComponents() == 0)
+        {
+            juce::MessageManager::getInstance()->stopDispatchLoop();
+            return;
+        }
+
+        for (int i = modalManager->getNumModalComponents(); --i >= 0;)
+            if (auto* modal = modalManager->getModalComponent (i))
+                modal->exitModalState (0);
+
+        juce::Timer::callAfterDelay (100, []
+        {
+            if (auto* app = juce::JUCEApplicationBase::getInstance())
+                app->systemRequestedQuit();
+        });
+    }
+
+private:
+    static juce::Array<juce::StandalonePluginHolder::PluginInOuts> channelConfiguration()
+    {
+        juce::Array<juce::StandalonePluginHolder::PluginInOuts> configurations;
+        configurations.add ({ 0, 2 });
+        return configurations;
+    }
+
+    std::unique_ptr<juce::StandalonePluginHolder> createPluginHolder()
+    {
+        return std::make_unique<juce::StandalonePluginHolder> (appProperties.getUserSettings(),
+                                                               false,
+                                                               juce::String(),
+                                                               nullptr,
+                                                               channelConfiguration(),
+                                                               false);
+    }
+
+    juce::ApplicationProperties appProperties;
+    std::unique_ptr<juce::StandaloneFilterWindow> mainWindow;
+    std::unique_ptr<juce::StandalonePluginHolder> pluginHolder;
+};
+} // namespace
+
+juce::JUCEApplicationBase* juce_CreateApplication()
+{
+    return new CantrelPlayerStandaloneApp();
+}

@@ -1,0 +1,6 @@
+#include "StartupDeviceSelection.h"
+
+void runCantrelPlayerStartupDeviceSelection (juce::PropertiesFile&)
+{
+    // Filled in by the start-up device selection.
+}

@@ -46,9 +46,12 @@ void OrvaneLedRingControl::enablementChanged()
 
 void OrvaneLedRingControl::makeValueBoxesEditableOnDoubleClickOnly()
 {
+    // A box its owner made read-only stays closed.
+    const auto editable = isTextBoxEditable();
+
     for (auto* child : getChildren())
         if (auto* label = dynamic_cast<juce::Label*> (child))
-            label->setEditable (false, true, false);
+            label->setEditable (false, editable, false);
 }
 
 } // namespace OrvaneControls

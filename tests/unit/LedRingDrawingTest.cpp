@@ -20,16 +20,19 @@ constexpr float paintScale = 4.0f;
 
 struct ExpectedRing
 {
-    float cx = 0, cy = 0, d = 0, rc = 0;
+    float cx = 0, cy = 0, d = 0, rc = 0, barLength = 0;
     int count = 0;
 
-    juce::Point<float> ledCentre (int j) const
+    // The point of LED j's axis at the given distance from the ring's centre.
+    juce::Point<float> onLedAxis (int j, float radius) const
     {
         const auto start = juce::MathConstants<float>::pi * 1.25f;
         const auto end = juce::MathConstants<float>::pi * 2.75f;
         const auto angle = start + (float) j / (float) (count - 1) * (end - start);
-        return { cx + rc * std::sin (angle), cy - rc * std::cos (angle) };
+        return { cx + radius * std::sin (angle), cy - radius * std::cos (angle) };
     }
+
+    juce::Point<float> ledCentre (int j) const { return onLedAxis (j, rc); }
 };
 
 ExpectedRing expectedRing (juce::Rectangle<int> knobArea, LedRingLayout layout)
@@ -45,8 +48,8 @@ ExpectedRing expectedRing (juce::Rectangle<int> knobArea, LedRingLayout layout)
 
     const auto knobR = 0.335f * ring.d;
     const auto s = ring.d / 140;
-    const auto barLength = juce::jmax (0.47f * ring.d - knobR - juce::jmax (3 * s, 1.0f), 2.2f);
-    ring.rc = knobR + barLength / 2 + 1;
+    ring.barLength = juce::jmax (0.47f * ring.d - knobR - juce::jmax (3 * s, 1.0f), 2.2f);
+    ring.rc = knobR + ring.barLength / 2 + 1;
     return ring;
 }
 
@@ -120,6 +123,20 @@ void expectLitPattern (const juce::Image& image, const ExpectedRing& ring, int l
             EXPECT_TRUE (carriesAccent (colour)) << "LED " << j << " should be lit, is " << colour.toString();
         else
             EXPECT_TRUE (clearlyUnlit (colour)) << "LED " << j << " should be dark, is " << colour.toString();
+
+        if (j >= lit)
+            continue;
+
+        // A lit bar spans its length along the radius, and no further.
+        const auto innerEnd = ring.rc - ring.barLength / 2, outerEnd = ring.rc + ring.barLength / 2;
+        const auto margin = 0.2f * ring.barLength;
+        for (auto [radius, inside] : { std::pair { innerEnd + margin, true }, std::pair { outerEnd - margin, true },
+                                       std::pair { innerEnd - 1.0f, false }, std::pair { outerEnd + 1.0f, false } })
+        {
+            const auto point = ring.onLedAxis (j, radius);
+            if (insidePicture (image, point))
+                EXPECT_EQ (carriesAccent (pixelAt (image, point)), inside) << "LED " << j << " at radius " << radius;
+        }
     }
 }
 

@@ -39,6 +39,11 @@ void CantrelPlayerAudioProcessorEditor::resized()
     layoutTunerChrome();
 }
 
+juce::String CantrelPlayerAudioProcessorEditor::playbackLineText (float baseSpeed)
+{
+    return "PLAYBACK " + juce::String (baseSpeed * 0.5f, 2) + "%";
+}
+
 void CantrelPlayerAudioProcessorEditor::paint (juce::Graphics& g)
 {
     const auto w = (float) getWidth();
@@ -80,9 +85,9 @@ void CantrelPlayerAudioProcessorEditor::paint (juce::Graphics& g)
     if (auto* halfSpeed = parameters.getRawParameterValue ("halfSpeed"); halfSpeed != nullptr && halfSpeed->load() >= 0.5f)
     {
         const auto* baseSpeed = parameters.getRawParameterValue ("baseSpeed");
-        const float effective = (baseSpeed != nullptr ? baseSpeed->load() : 100.0f) * 0.5f;
         g.setColour (brightAmbrel);
-        drawLine ("PLAYBACK " + juce::String (effective, 2) + "%", 416, 491, 188, 14, juce::Justification::centredRight);
+        drawLine (playbackLineText (baseSpeed != nullptr ? baseSpeed->load() : 100.0f),
+                  416, 491, 188, 14, juce::Justification::centredRight);
     }
 
     g.setColour (muted);

@@ -150,6 +150,13 @@ void CantrelPlayerAudioProcessorEditor::timerCallback()
 
     setLoopStartButton.setEnabled (hasSong && loopOn);
     setLoopEndButton.setEnabled (hasSong && loopOn);
+
+    const auto playbackLine = halfSpeedOn ? playbackLineText (parameterValue (p.parameters, "baseSpeed")) : juce::String();
+    if (playbackLine != shownPlaybackLine)
+    {
+        shownPlaybackLine = playbackLine;
+        repaint (416, 491, 188, 14);
+    }
 }
 
 void CantrelPlayerAudioProcessorEditor::refreshLibrary()

@@ -45,6 +45,9 @@ public:
     // Whole seconds as m:ss (no leading zeros on the minutes).
     static juce::String formatTime (double seconds);
 
+    // The line painted over the tuning panel in half-speed mode.
+    static juce::String playbackLineText (float baseSpeed);
+
     // The knobs' value-box texts.
     static juce::String speedValueText (double value);
     static juce::String pitchValueText (double value);
@@ -143,6 +146,10 @@ private:
     int analysisGeneration = 0;
     bool analysisRunning = false;
     bool updatingControls = false;
+
+    // The half-speed line as last painted; a tick repaints it when it changes,
+    // since no control covers that area.
+    juce::String shownPlaybackLine;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CantrelPlayerAudioProcessorEditor)
 };

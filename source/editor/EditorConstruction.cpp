@@ -45,11 +45,12 @@ void applyEditorColours (juce::LookAndFeel_V4& lf)
     lf.setColour (juce::AlertWindow::outlineColourId, ambrel);
 }
 
-void setUpKnob (juce::Slider& knob, double min, double max, double step, int boxWidth, int boxHeight, double doubleClickValue)
+// The value box sits below the ring and is typed into after a double click;
+// a double click (or Alt-click) on the ring returns to the given value.
+void placeValueBox (juce::Slider& knob, int boxWidth, int boxHeight, double resetValue)
 {
-    knob.setRange (min, max, step);
     knob.setTextBoxStyle (juce::Slider::TextBoxBelow, false, boxWidth, boxHeight);
-    knob.setDoubleClickReturnValue (true, doubleClickValue);
+    knob.setDoubleClickReturnValue (true, resetValue);
 }
 } // namespace
 
@@ -95,8 +96,9 @@ CantrelPlayerAudioProcessorEditor::CantrelPlayerAudioProcessorEditor (CantrelPla
     addAndMakeVisible (positionSlider);
     positionSlider.setRange (0.0, 1.0, 0.01);
 
-    setUpKnob (volumeKnob, -60.0, 6.0, 0.1, 78, 18, -6.0);
+    volumeKnob.setRange (-60.0, 6.0, 0.1);
     volumeKnob.setTextValueSuffix (" dB");
+    placeValueBox (volumeKnob, 78, 18, -6.0);
     volumeKnob.setWantsKeyboardFocus (false);
     addAndMakeVisible (volumeKnob);
 
@@ -105,7 +107,7 @@ CantrelPlayerAudioProcessorEditor::CantrelPlayerAudioProcessorEditor (CantrelPla
     speedKnob.setRange (50.0, 125.0, 0.01);
     speedKnob.setNumDecimalPlacesToDisplay (2);
     speedKnob.textFromValueFunction = [] (double value) { return speedValueText (value); };
-    setUpKnob (speedKnob, 50.0, 125.0, 0.01, 96, 16, 100.0);
+    placeValueBox (speedKnob, 96, 16, 100.0);
     speedKnob.setWantsKeyboardFocus (false);
     addAndMakeVisible (speedKnob);
 
@@ -113,7 +115,7 @@ CantrelPlayerAudioProcessorEditor::CantrelPlayerAudioProcessorEditor (CantrelPla
     pitchKnob.setName ("Pitch");
     pitchKnob.setRange (-12.0, 12.0, 1.0);
     pitchKnob.textFromValueFunction = [] (double value) { return pitchValueText (value); };
-    setUpKnob (pitchKnob, -12.0, 12.0, 1.0, 96, 16, 0.0);
+    placeValueBox (pitchKnob, 96, 16, 0.0);
     pitchKnob.setWantsKeyboardFocus (false);
     addAndMakeVisible (pitchKnob);
 

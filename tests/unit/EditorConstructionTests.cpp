@@ -280,3 +280,37 @@ TEST_F (EditorConstruction, FirstTickRunsInsideTheConstructor)
     EXPECT_FALSE (Access::updatingControls (editor));
     EXPECT_EQ (Access::libraryBox (editor).getText(), "Default");
 }
+
+TEST_F (EditorConstruction, TeardownInterruptsARunningAnalysisJob)
+{
+    struct LongJob : juce::ThreadPoolJob
+    {
+        std::atomic<bool>& started;
+        std::atomic<bool>& toldToStop;
+
+        LongJob (std::atomic<bool>& s, std::atomic<bool>& t) : juce::ThreadPoolJob ("tuning"), started (s), toldToStop (t) {}
+
+        JobStatus runJob() override
+        {
+            started = true;
+            while (! shouldExit())
+                juce::Thread::sleep (1);
+            toldToStop = true;
+            return jobHasFinished;
+        }
+    };
+
+    std::atomic<bool> started { false }, toldToStop { false }, queuedRan { false };
+    {
+        CantrelPlayerAudioProcessorEditor editor (processor);
+        auto& pool = Access::analysisPool (editor);
+        pool.addJob (new LongJob (started, toldToStop), true);
+        pool.addJob ([&queuedRan] { queuedRan = true; });
+
+        while (! started)
+            juce::Thread::sleep (1);
+    }
+
+    EXPECT_TRUE (toldToStop.load());
+    EXPECT_FALSE (queuedRan.load());
+}

@@ -1,4 +1,5 @@
 #include "CantrelPlayerStandaloneApp.h"
+#include "QuitSignalWatcher.h"
 #include "StartupDeviceSelection.h"
 
 #include <juce_audio_plugin_client/juce_audio_plugin_client.h>
@@ -52,6 +53,8 @@ public:
 
     void initialise (const juce::String&) override
     {
+        quitSignalWatcher = std::make_unique<QuitSignalWatcher>();
+
         if (auto* settings = appProperties.getUserSettings())
             runCantrelPlayerStartupDeviceSelection (*settings);
 
@@ -77,6 +80,7 @@ public:
 
     void shutdown() override
     {
+        quitSignalWatcher = nullptr;
         pluginHolder = nullptr;
         mainWindow = nullptr;
         appProperties.saveIfNeeded();
@@ -130,6 +134,7 @@ private:
     juce::ApplicationProperties appProperties;
     std::unique_ptr<juce::StandaloneFilterWindow> mainWindow;
     std::unique_ptr<juce::StandalonePluginHolder> pluginHolder;
+    std::unique_ptr<QuitSignalWatcher> quitSignalWatcher;
 };
 } // namespace
 

@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Installs the Debian 12 packages needed to build, run and test Cantrel Player.
+# Does nothing when they are all present; uses sudo when not run as root.
+set -euo pipefail
+
+packages=(
+    # build
+    cmake ninja-build g++ clang-14 libclang-rt-14-dev ccache pkg-config
+    juce-modules-source
+    libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxrandr-dev libxinerama-dev
+    libxcursor-dev libxcomposite-dev libxext-dev libflac-dev libvorbis-dev libogg-dev
+    librubberband-dev libavformat-dev libavcodec-dev libavutil-dev libswresample-dev
+    libpulse-dev libglib2.0-dev libgtest-dev libgmock-dev
+    # running: the sound server and its ALSA bridge
+    pulseaudio pulseaudio-utils libasound2-plugins
+    # tests and benchmarks
+    xvfb xauth xdotool x11-utils imagemagick ffmpeg sox rubberband-cli soundstretch aubio-tools
+)
+
+missing=()
+for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+echo "Installing: ${missing[*]}"
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+$sudo apt-get update -q
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"

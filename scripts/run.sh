@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Builds Cantrel Player (installing what Debian 12 lacks) and starts it.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/install-deps.sh
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCANTREL_BUILD_TESTS=OFF -DCANTREL_BUILD_BENCH=OFF
+cmake --build build --target CantrelPlayer_Standalone
+exec "build/CantrelPlayer_artefacts/RelWithDebInfo/Standalone/Cantrel Player"

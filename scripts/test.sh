@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Builds Cantrel Player and runs every test: the normal build (all tests, real
+# windows under Xvfb when there is no display), an AddressSanitizer +
+# UndefinedBehaviorSanitizer build, and a ThreadSanitizer build of the
+# concurrency tests. Exits non-zero on any failure.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/install-deps.sh
+
+jobs=$(nproc)
+with_display() {
+    if [ -n "${DISPLAY:-}" ]; then "$@"; else xvfb-run -a -s "-screen 0 1280x1024x24" "$@"; fi
+}
+
+echo "=== Normal build ==="
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build -j "$jobs"
+(cd build && with_display ctest --output-on-failure -j "$jobs")
+
+echo "=== AddressSanitizer + UndefinedBehaviorSanitizer build ==="
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" \
+      -DCANTREL_SANITIZE=address -DCANTREL_BUILD_BENCH=OFF
+cmake --build build-asan -j "$jobs"
+(cd build-asan && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    with_display ctest --output-on-failure -j "$jobs" -L "unit|gui")
+
+echo "=== ThreadSanitizer build (concurrency tests) ==="
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" \
+      -DCANTREL_SANITIZE=thread -DCANTREL_BUILD_BENCH=OFF
+cmake --build build-tsan -j "$jobs" --target cantrel_unit_tests
+(cd build-tsan && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+    ctest --output-on-failure -j "$jobs" -R "Concurrency")
+
+echo "All test runs passed."

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <juce_events/juce_events.h>
+
+// Turns SIGINT and SIGTERM into the application's ordinary quit request, so a
+// process stopped from a terminal or by the session manager saves its state
+// like one quit from the menu. Signal handlers may only set a flag; a timer on
+// the message thread picks it up.
+class QuitSignalWatcher final : private juce::Timer
+{
+public:
+    QuitSignalWatcher();
+    ~QuitSignalWatcher() override;
+
+private:
+    void timerCallback() override;
+};

@@ -10,49 +10,6 @@ namespace
 {
 constexpr const char* preferredInputKey = "cantrelPlayerPreferredInput";
 
-class HolderTunerInputHost final : public TunerInputHost
-{
-public:
-    explicit HolderTunerInputHost (juce::StandalonePluginHolder& h) : holder (h) {}
-
-    void setInputMuted (bool muted) override { holder.getMuteInputValue() = muted; }
-
-    std::optional<TunerDeviceState> readDeviceState() override
-    {
-        auto& manager = holder.deviceManager;
-        auto* type = manager.getCurrentDeviceTypeObject();
-
-        if (type == nullptr)
-            return std::nullopt;
-
-        TunerDeviceState state;
-        state.setup = manager.getAudioDeviceSetup();
-        state.outputNames = type->getDeviceNames (false);
-        state.inputNames = type->getDeviceNames (true);
-        state.defaultOutputIndex = type->getDefaultDeviceIndex (false);
-        state.defaultInputIndex = type->getDefaultDeviceIndex (true);
-
-        if (auto* settings = holder.settings.get())
-            state.preferredInput = settings->getValue (preferredInputKey);
-
-        return state;
-    }
-
-    void storePreferredInput (const juce::String& name) override
-    {
-        if (auto* settings = holder.settings.get())
-            settings->setValue (preferredInputKey, name);
-    }
-
-    juce::String applySetup (const juce::AudioDeviceManager::AudioDeviceSetup& setup) override
-    {
-        return holder.deviceManager.setAudioDeviceSetup (setup, true);
-    }
-
-private:
-    juce::StandalonePluginHolder& holder;
-};
-
 juce::String nameAt (const juce::StringArray& names, int index)
 {
     return juce::isPositiveAndBelow (index, names.size()) ? names[index] : names[0];
@@ -92,6 +49,49 @@ void openStandaloneTunerInput (bool enable, TunerInputHost* host)
         host->setInputMuted (! enable);
 }
 } // namespace
+
+DeviceManagerTunerInputHost::DeviceManagerTunerInputHost (juce::AudioDeviceManager& m,
+                                                          juce::Value& mute,
+                                                          juce::PropertySet* s)
+    : manager (m), muteInput (mute), settings (s)
+{
+}
+
+void DeviceManagerTunerInputHost::setInputMuted (bool muted)
+{
+    muteInput = muted;
+}
+
+std::optional<TunerDeviceState> DeviceManagerTunerInputHost::readDeviceState()
+{
+    auto* type = manager.getCurrentDeviceTypeObject();
+
+    if (type == nullptr)
+        return std::nullopt;
+
+    TunerDeviceState state;
+    state.setup = manager.getAudioDeviceSetup();
+    state.outputNames = type->getDeviceNames (false);
+    state.inputNames = type->getDeviceNames (true);
+    state.defaultOutputIndex = type->getDefaultDeviceIndex (false);
+    state.defaultInputIndex = type->getDefaultDeviceIndex (true);
+
+    if (settings != nullptr)
+        state.preferredInput = settings->getValue (preferredInputKey);
+
+    return state;
+}
+
+void DeviceManagerTunerInputHost::storePreferredInput (const juce::String& name)
+{
+    if (settings != nullptr)
+        settings->setValue (preferredInputKey, name);
+}
+
+juce::String DeviceManagerTunerInputHost::applySetup (const juce::AudioDeviceManager::AudioDeviceSetup& setup)
+{
+    return manager.setAudioDeviceSetup (setup, true);
+}
 
 TunerDeviceChoice chooseTunerDevices (const TunerDeviceState& state, bool enable)
 {
@@ -194,6 +194,6 @@ void prepareCantrelPlayerStandaloneInput (bool enable)
         return;
     }
 
-    HolderTunerInputHost host (*holder);
+    DeviceManagerTunerInputHost host (holder->deviceManager, holder->getMuteInputValue(), holder->settings.get());
     openStandaloneTunerInput (enable, &host);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_audio_devices/juce_audio_devices.h>
+#include <juce_data_structures/juce_data_structures.h>
 
 #include <optional>
 
@@ -48,6 +49,24 @@ public:
     virtual void storePreferredInput (const juce::String& name) = 0;
     // The device manager's error text, empty on success.
     virtual juce::String applySetup (const juce::AudioDeviceManager::AudioDeviceSetup& setup) = 0;
+};
+
+// The host over a device manager, an input-muting value and the settings
+// (may be null); the standalone holder lends its own three.
+class DeviceManagerTunerInputHost final : public TunerInputHost
+{
+public:
+    DeviceManagerTunerInputHost (juce::AudioDeviceManager& manager, juce::Value& muteInput, juce::PropertySet* settings);
+
+    void setInputMuted (bool muted) override;
+    std::optional<TunerDeviceState> readDeviceState() override;
+    void storePreferredInput (const juce::String& name) override;
+    juce::String applySetup (const juce::AudioDeviceManager::AudioDeviceSetup& setup) override;
+
+private:
+    juce::AudioDeviceManager& manager;
+    juce::Value& muteInput;
+    juce::PropertySet* settings;
 };
 
 // The same switch on a given host (null: outside the standalone application),

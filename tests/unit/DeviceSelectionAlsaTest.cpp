@@ -5,93 +5,31 @@
 #include "engine/StandaloneTunerInput.h"
 #include "platform/DeviceTypeService.h"
 #include "support/DeviceSettingsHelpers.h"
+#include "support/TemporaryAlsaHome.h"
 
-#include <alsa/asoundlib.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <map>
 
 namespace
 {
-// "|IOIDOutput" in a description is how ALSA's own hint text marks a PCM as
-// playback only; JUCE's type reads the direction from it.
-constexpr const char* asoundrc = R"(
-pcm.!default {
-    type file
-    slave.pcm "null"
-    file "/dev/null"
-    infile "/dev/zero"
-    format "raw"
-    hint.description "Cantrel Test Default"
-}
-pcm.cantrel_out {
-    type file
-    slave.pcm "null"
-    file "/dev/null"
-    format "raw"
-    hint.description "Cantrel Test Output|IOIDOutput"
-}
-pcm.cantrel_in {
-    type file
-    slave.pcm "null"
-    file "/dev/null"
-    infile "/dev/zero"
-    format "raw"
-    hint.description "Cantrel Test Input|IOIDInput"
-}
-pcm.cantrel_duplex {
-    type file
-    slave.pcm "null"
-    file "/dev/null"
-    infile "/dev/zero"
-    format "raw"
-    hint.description "Cantrel Test Duplex
-second line"
-}
-)";
-
 class AlsaDevices : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        home = juce::File::createTempFile ("cantrel-alsa-home");
-        ASSERT_TRUE (home.createDirectory());
-        ASSERT_TRUE (home.getChildFile (".asoundrc").replaceWithText (asoundrc, false, false, "\n"));
-
-        if (const char* old = std::getenv ("HOME"))
-            oldHome = old;
-
-        setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
-        // ALSA keeps its parsed configuration; make it read the new home folder.
-        snd_config_update_free_global();
-    }
-
-    void TearDown() override
-    {
-        if (oldHome.has_value())
-            setenv ("HOME", oldHome->c_str(), 1);
-        else
-            unsetenv ("HOME");
-
-        snd_config_update_free_global();
-        home.deleteRecursively();
-    }
+    void SetUp() override { ASSERT_TRUE (alsaHome.isValid()); }
 
     juce::PropertiesFile::Options settingsOptions() const
     {
         juce::PropertiesFile::Options options;
         options.applicationName = "Cantrel Player";
         options.filenameSuffix = ".settings";
-        options.folderName = home.getFullPathName();
+        options.folderName = alsaHome.getFolder().getFullPathName();
         options.millisecondsBeforeSaving = 60000;
         options.storageFormat = juce::PropertiesFile::storeAsXML;
         return options;
     }
 
-    juce::File home;
-    std::optional<std::string> oldHome;
+    TemporaryAlsaHome alsaHome;
 };
 
 std::map<std::string, AudioDeviceService::DeviceId> idsByName (const AudioDeviceService& service)

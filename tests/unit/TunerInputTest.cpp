@@ -253,8 +253,12 @@ TEST (TunerInputSwitch, CallDuringDeviceChangeIsIgnored)
 
     FakeTunerHost outer;
     outer.state = comboOutputOnly();
+    int nested = 0;
     outer.duringApply = [&]
     {
+        // Once only, so that a missing guard fails here instead of recursing.
+        if (nested++ > 0)
+            return;
         prepareCantrelPlayerStandaloneInput (false, &inner);
         prepareCantrelPlayerStandaloneInput (true, &outer);
     };

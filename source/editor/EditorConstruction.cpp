@@ -3,7 +3,7 @@
 #include "EditorWordmarks.h"
 #include "LibraryNameBox.h"
 #include "SongListBox.h"
-#include "StandaloneTunerInput.h"
+#include "engine/StandaloneTunerInput.h"
 #include "TunerTabButton.h"
 #include "TunerView.h"
 

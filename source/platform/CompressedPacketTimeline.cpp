@@ -61,6 +61,30 @@ void CompressedPacketTimeline::limitLength (int64_t numSamples)
     rebuildOutputPositions();
 }
 
+int64_t CompressedPacketTimeline::extendEnd (int64_t extraSamples, int decodedLength)
+{
+    auto last = std::find_if (packets.rbegin(), packets.rend(), [] (const Packet& p) { return p.samplesKept > 0; });
+    if (last == packets.rend() || last != packets.rbegin() || extraSamples <= 0)
+        return 0;
+
+    const auto gained = (int) std::min<int64_t> (extraSamples, decodedLength - last->samplesToDrop - last->samplesKept);
+    if (gained <= 0)
+        return 0;
+
+    last->samplesKept += gained;
+    length += gained;
+    largestDuration = std::max (largestDuration, last->samplesToDrop + last->samplesKept);
+    return gained;
+}
+
+int64_t CompressedPacketTimeline::getDroppedSamples() const noexcept
+{
+    int64_t dropped = 0;
+    for (const auto& packet : packets)
+        dropped += packet.samplesToDrop;
+    return dropped;
+}
+
 void CompressedPacketTimeline::rebuildOutputPositions()
 {
     length = 0;

@@ -35,6 +35,12 @@ public:
     // Cuts the timeline down to a recorded length; a longer one changes nothing.
     void limitLength (int64_t numSamples);
 
+    // Lets the last packet keep up to extraSamples more of what it decodes
+    // (never beyond decodedLength samples in all); returns how many it gained.
+    int64_t extendEnd (int64_t extraSamples, int decodedLength);
+
+    int64_t getDroppedSamples() const noexcept;
+
     int64_t getLength() const noexcept { return length; }
     int getNumPackets() const noexcept { return (int) packets.size(); }
     const Packet& getPacket (int index) const { return packets[(std::size_t) index]; }

@@ -11,6 +11,7 @@ extern "C"
 #include <libavutil/mathematics.h>
 }
 
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -72,6 +73,59 @@ namespace
 
 FFmpegDecodeSession::FFmpegDecodeSession (juce::InputStream& stream) : io (stream) {}
 
+double FFmpegDecodeSession::readUnclippedDuration (juce::InputStream& stream)
+{
+    // The packets' own durations, with the edit list left unapplied.
+    FFmpegStreamIO probeIO (stream);
+    auto* probe = avformat_alloc_context();
+    if (probe == nullptr || probeIO.getContext() == nullptr)
+    {
+        avformat_free_context (probe);
+        return 0.0;
+    }
+
+    probe->pb = probeIO.getContext();
+    probe->flags |= AVFMT_FLAG_CUSTOM_IO;
+    probe->format_whitelist = av_strdup ("mov,mp4,m4a,3gp,3g2,mj2");
+    AVDictionary* options = nullptr;
+    av_dict_set (&options, "ignore_editlist", "1", 0);
+
+    double seconds = 0.0;
+    if (avformat_open_input (&probe, "", nullptr, &options) >= 0)
+    {
+        for (unsigned int i = 0; i < probe->nb_streams; ++i)
+        {
+            const auto* s = probe->streams[i];
+            if (s->codecpar->codec_type == AVMEDIA_TYPE_AUDIO && s->duration > 0 && s->duration != AV_NOPTS_VALUE)
+            {
+                seconds = (double) s->duration * av_q2d (s->time_base);
+                break;
+            }
+        }
+
+        avformat_close_input (&probe);
+    }
+
+    av_dict_free (&options);
+    return seconds;
+}
+
+void FFmpegDecodeSession::restoreRoundedEnd (double unclippedSeconds)
+{
+    // An edit list states its length in the movie's time scale, often whole
+    // milliseconds, which can cut the last few samples the packets still hold.
+    // Less than a millisecond apart, the packets' own length is the true one.
+    if (unclippedSeconds <= 0.0 || ! timeline.hasRecordedSkips())
+        return;
+
+    const auto unclipped = (int64_t) std::llround (unclippedSeconds * sampleRate) - timeline.getDroppedSamples();
+    const auto missing = unclipped - timeline.getLength();
+
+    if (missing > 0 && missing <= (int64_t) std::ceil (sampleRate / 1000.0))
+        if (timeline.extendEnd (missing, firstFrameLength) > 0)
+            scratch.setSize (numChannels, timeline.getLargestPacketDuration());
+}
+
 FFmpegDecodeSession::~FFmpegDecodeSession()
 {
     av_frame_free (&frame);
@@ -84,11 +138,16 @@ std::unique_ptr<FFmpegDecodeSession> FFmpegDecodeSession::open (juce::InputStrea
 {
     std::unique_ptr<FFmpegDecodeSession> session (new FFmpegDecodeSession (stream));
 
+    const auto unclippedDuration = container == CompressedContainer::mpeg4Audio ? readUnclippedDuration (stream) : 0.0;
+
     if (session->io.getContext() == nullptr
+        || ! stream.setPosition (0)
         || ! session->openContainer (container)
         || ! session->openDecoder()
         || ! session->scanPackets())
         return nullptr;
+
+    session->restoreRoundedEnd (unclippedDuration);
 
     return session;
 }
@@ -148,8 +207,6 @@ bool FFmpegDecodeSession::scanPackets()
     auto* stream = format->streams[streamIndex];
     std::vector<RawPacket> raw;
     int64_t totalDuration = 0;
-    int firstFrameLength = 0;
-
     // One pass over the packets (no decoding beyond the first frame) gives the
     // exact length and where every packet lies; the first frame gives the
     // sample rate and channel count the decoder really produces.

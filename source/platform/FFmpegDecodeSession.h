@@ -54,6 +54,8 @@ private:
     bool openDecoder();
     bool scanPackets();
     void applyTaggedGaplessInfo();
+    static double readUnclippedDuration (juce::InputStream& stream);
+    void restoreRoundedEnd (double unclippedSeconds);
 
     const juce::AudioBuffer<float>* blockFor (int packetIndex);
     bool positionBefore (int packetIndex);
@@ -78,6 +80,7 @@ private:
     double sampleRate = 0.0;
     int numChannels = 0;
     int leadInPackets = 0;
+    int firstFrameLength = 0;
 
     int segmentLength = 0;
     int nextPacket = -1;   // the packet the demuxer delivers next; -1 when unknown

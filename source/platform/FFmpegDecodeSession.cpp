@@ -273,15 +273,16 @@ bool FFmpegDecodeSession::scanPackets()
         || numChannels <= 0 || numChannels > maxChannels)
         return false;
 
-    // A container that states its duration but whose packets stop well short
-    // of it has lost its end.
+    // A container that states its duration but whose packets stop short of
+    // it by more than one packet (a count that is off by one is tolerated)
+    // has lost its end.
     if (stream->duration > 0 && stream->duration != AV_NOPTS_VALUE)
     {
         int64_t largest = 0;
         for (const auto& entry : raw)
             largest = juce::jmax (largest, entry.duration);
 
-        if (totalDuration + 2 * juce::jmax<int64_t> (largest, 1) < stream->duration)
+        if (totalDuration + juce::jmax<int64_t> (largest, 1) < stream->duration)
             return false;
     }
 

@@ -31,6 +31,8 @@ const std::vector<EncodedCase> encodedCases {
     { "AlacStereo44k", ".m4a", 44100.0, 2, { "-c:a", "alac" }, true },
 };
 
+void PrintTo (const EncodedCase& c, std::ostream* os) { *os << c.name; }
+
 struct Fixture
 {
     juce::File file;

@@ -10,7 +10,8 @@
 namespace compressed_fixtures
 {
 
-// A folder under the system's temporary folder, deleted with this object.
+// A folder of its own under the system's temporary folder (tests run in
+// parallel processes), deleted with this object.
 struct TemporaryFolder
 {
     TemporaryFolder();
@@ -37,7 +38,7 @@ bool makeEncodedFile (const juce::File& destination, juce::AudioBuffer<float>& s
 
 inline TemporaryFolder::TemporaryFolder()
     : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                  .getNonexistentChildFile ("cantrel-compressed-", "", false))
+                  .getChildFile ("cantrel-compressed-" + juce::Uuid().toString()))
 {
     folder.createDirectory();
 }

@@ -130,3 +130,57 @@ TEST (CompressedFormatsDamage, GarbledMiddleReadsToTheEndConsistently)
 }
 
 } // namespace
+
+namespace
+{
+// Flipped bytes anywhere, headers included: each copy either is refused or
+// opens with sane properties and reads to its end.
+TEST (CompressedFormatsDamage, RandomlyFlippedBytesNeverBreakTheReader)
+{
+    TemporaryFolder folder;
+    const juce::File wholes[] = {
+        encodeTone (folder, "tone.mp3", { "-c:a", "libmp3lame", "-b:a", "96k", "-t", "1.5" }),
+        encodeTone (folder, "tone.m4a", { "-c:a", "aac", "-t", "1.5" }),
+        encodeTone (folder, "faststart.m4a", { "-c:a", "aac", "-t", "1.5", "-movflags", "+faststart" }),
+    };
+    juce::Random random (7);
+
+    for (const auto& whole : wholes)
+    {
+        ASSERT_TRUE (whole.existsAsFile());
+        juce::MemoryBlock original;
+        whole.loadFileAsData (original);
+        const auto size = (int) original.getSize();
+
+        for (int copy = 0; copy < 40; ++copy)
+        {
+            juce::MemoryBlock bytes (original);
+            auto* data = static_cast<uint8_t*> (bytes.getData());
+            // Half the copies are hit in their first and last 4 KB, where the headers lie.
+            for (int flips = 1 + random.nextInt (20); --flips >= 0;)
+            {
+                const auto edge = juce::jmin (4096, size);
+                const auto at = copy % 2 == 0 ? random.nextInt (size)
+                                              : (random.nextBool() ? random.nextInt (edge) : size - 1 - random.nextInt (edge));
+                data[at] = (uint8_t) random.nextInt (256);
+            }
+
+            const auto damaged = folder.getChild ("flipped-" + juce::String (copy) + "-" + whole.getFileName());
+            damaged.replaceWithData (bytes.getData(), bytes.getSize());
+
+            auto reader = openReader (damaged);
+            if (reader == nullptr)
+                continue;
+
+            EXPECT_GT (reader->sampleRate, 0.0) << damaged.getFileName();
+            EXPECT_GT (reader->numChannels, 0u) << damaged.getFileName();
+            ASSERT_GT (reader->lengthInSamples, 0) << damaged.getFileName();
+            ASSERT_LT (reader->lengthInSamples, (juce::int64) reader->sampleRate * 60) << damaged.getFileName();
+
+            juce::AudioBuffer<float> all ((int) reader->numChannels, (int) reader->lengthInSamples);
+            EXPECT_TRUE (reader->read (&all, 0, all.getNumSamples(), 0, true, true));
+            EXPECT_TRUE (reader->read (&all, 0, all.getNumSamples() / 2, all.getNumSamples() / 3, true, true));
+        }
+    }
+}
+} // namespace

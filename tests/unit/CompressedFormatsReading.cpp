@@ -21,7 +21,8 @@ struct EncodedCase
 
 // Lossy codecs in both containers, mono and stereo, 44.1 and 48 kHz; a
 // 22.05 kHz MP3 whose frames are shorter than the encoder delay, so the delay
-// spans two packets; Apple Lossless, whose samples must come back bit for bit.
+// spans two packets; Apple Lossless, whose samples must come back bit for bit;
+// files carrying cover art as a second stream.
 const std::vector<EncodedCase> encodedCases {
     { "Mp3CbrStereo44k", ".mp3", 44100.0, 2, { "-c:a", "libmp3lame", "-b:a", "192k" }, false },
     { "Mp3VbrMono48k", ".mp3", 48000.0, 1, { "-c:a", "libmp3lame", "-q:a", "4" }, false },
@@ -29,6 +30,12 @@ const std::vector<EncodedCase> encodedCases {
     { "AacStereo48k", ".m4a", 48000.0, 2, { "-c:a", "aac", "-b:a", "160k" }, false },
     { "AacMono44kFastStart", ".m4a", 44100.0, 1, { "-c:a", "aac", "-b:a", "96k", "-movflags", "+faststart" }, false },
     { "AlacStereo44k", ".m4a", 44100.0, 2, { "-c:a", "alac" }, true },
+    { "Mp3WithCoverArt", ".mp3", 44100.0, 2, { "-f", "lavfi", "-i", "color=c=red:s=64x64:d=1", "-map", "0:a", "-map", "1:v",
+                                               "-frames:v", "1", "-c:v", "mjpeg", "-disposition:v", "attached_pic",
+                                               "-c:a", "libmp3lame" }, false },
+    { "AacWithCoverArt", ".m4a", 44100.0, 2, { "-f", "lavfi", "-i", "color=c=red:s=64x64:d=1", "-map", "0:a", "-map", "1:v",
+                                               "-frames:v", "1", "-c:v", "mjpeg", "-disposition:v", "attached_pic",
+                                               "-c:a", "aac" }, false },
 };
 
 void PrintTo (const EncodedCase& c, std::ostream* os) { *os << c.name; }

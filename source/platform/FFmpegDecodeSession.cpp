@@ -59,6 +59,7 @@ namespace
     constexpr int maxPacketDuration = 1 << 16;
     constexpr double maxSampleRate = 768000.0;
     constexpr int cachedBlocks = 48;
+    constexpr int64_t cacheBudgetInSamples = 1 << 21;
 
     struct RawPacket
     {
@@ -305,7 +306,10 @@ bool FFmpegDecodeSession::scanPackets()
         return false;
 
     scratch.setSize (numChannels, timeline.getLargestPacketDuration());
-    cache = std::make_unique<DecodedBlockCache> (numChannels, cachedBlocks);
+    // Up to cachedBlocks packets, but never more than a few megabytes however
+    // many channels or however long the packets a file claims.
+    const auto blockSize = (int64_t) numChannels * juce::jmax (1, timeline.getLargestPacketDuration());
+    cache = std::make_unique<DecodedBlockCache> (numChannels, (int) juce::jlimit<int64_t> (2, cachedBlocks, cacheBudgetInSamples / blockSize));
     leadInPackets = leadInFor (codec->codec_id);
     segmentLength = segmentLengthFor (codec->codec_id);
     avcodec_flush_buffers (codec);

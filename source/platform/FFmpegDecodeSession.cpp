@@ -42,7 +42,7 @@ namespace
     // road alike; 0 means one unbroken decode.
     int segmentLengthFor (AVCodecID codecId)
     {
-        return codecId == AV_CODEC_ID_AAC ? 128 : 0;
+        return codecId == AV_CODEC_ID_AAC ? 64 : 0;
     }
 
     bool isAcceptedCodec (CompressedContainer container, AVCodecID codecId)

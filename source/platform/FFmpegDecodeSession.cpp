@@ -24,14 +24,15 @@ namespace
     // Decoders carry state from packet to packet (an MP3 frame may take its
     // data from up to 511 bytes of earlier frames, every frame overlaps the
     // previous one's transform), so after a jump the first packets decoded
-    // only settle that state. These counts leave room for the worst case.
+    // only settle that state. The MP3 count covers the longest reach at the
+    // lowest legal bit rates (255 bytes of 24-byte frames), plus the overlap.
     int leadInFor (AVCodecID codecId)
     {
         switch (codecId)
         {
             case AV_CODEC_ID_ALAC: return 0;
             case AV_CODEC_ID_AAC:  return 8;  // room for the spectral-replication state too
-            default:               return 12; // MPEG audio layers 1 to 3
+            default:               return 14; // MPEG audio layers 1 to 3
         }
     }
 

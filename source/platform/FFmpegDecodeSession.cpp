@@ -21,19 +21,26 @@ namespace cantrel::platform
 
 namespace
 {
-    // Decoders carry state from packet to packet (an MP3 frame may take its
-    // data from up to 511 bytes of earlier frames, every frame overlaps the
-    // previous one's transform), so after a jump the first packets decoded
-    // only settle that state. The MP3 count covers the longest reach at the
-    // lowest legal bit rates (255 bytes of 24-byte frames), plus the overlap.
+    // Decoders carry state from packet to packet (every frame overlaps the
+    // previous one's transform; an MP3 frame may also take its data from up
+    // to 511 bytes of earlier frames), so after a jump the first packets
+    // decoded only settle that state. A jump goes back at least this many
+    // packets, and for MP3 also over at least leadInBytesFor bytes, which at
+    // the lowest bit rates (frames of 24 bytes) is many short frames.
     int leadInFor (AVCodecID codecId)
     {
         switch (codecId)
         {
             case AV_CODEC_ID_ALAC: return 0;
             case AV_CODEC_ID_AAC:  return 8;  // room for the spectral-replication state too
-            default:               return 14; // MPEG audio layers 1 to 3
+            default:               return 10; // MPEG audio layers 1 to 3
         }
+    }
+
+    int64_t leadInBytesFor (AVCodecID codecId)
+    {
+        const auto isMpegAudio = codecId == AV_CODEC_ID_MP3 || codecId == AV_CODEC_ID_MP2 || codecId == AV_CODEC_ID_MP1;
+        return isMpegAudio ? 3 * 512 : 0;
     }
 
     // Decoders whose output depends on everything decoded before (AAC draws
@@ -312,6 +319,7 @@ bool FFmpegDecodeSession::scanPackets()
     const auto blockSize = (int64_t) numChannels * juce::jmax (1, timeline.getLargestPacketDuration());
     cache = std::make_unique<DecodedBlockCache> (numChannels, (int) juce::jlimit<int64_t> (2, cachedBlocks, cacheBudgetInSamples / blockSize));
     leadInPackets = leadInFor (codec->codec_id);
+    leadInBytes = leadInBytesFor (codec->codec_id);
     segmentLength = segmentLengthFor (codec->codec_id);
     avcodec_flush_buffers (codec);
     nextPacket = -1; // the demuxer stands at the end
@@ -416,8 +424,15 @@ bool FFmpegDecodeSession::positionBefore (int packetIndex)
             return true;
     }
 
-    const auto start = segmentLength > 0 ? juce::jmax (0, segmentStart - leadInPackets)
-                                         : juce::jmax (0, packetIndex - leadInPackets);
+    auto start = segmentLength > 0 ? juce::jmax (0, segmentStart - leadInPackets)
+                                   : juce::jmax (0, packetIndex - leadInPackets);
+
+    if (segmentLength == 0 && leadInBytes > 0)
+    {
+        const auto targetByte = timeline.getPacket (packetIndex).bytePosition;
+        while (start > 0 && targetByte - timeline.getPacket (start).bytePosition < leadInBytes)
+            --start;
+    }
 
     if (! seekDemuxerTo (start) || ! restartDecoder())
     {
@@ -426,7 +441,7 @@ bool FFmpegDecodeSession::positionBefore (int packetIndex)
     }
 
     plannedStart = nextPacket = start;
-    firstExactPacket = segmentLength > 0 ? segmentStart : (start == 0 ? 0 : start + leadInPackets);
+    firstExactPacket = segmentLength > 0 ? segmentStart : (start == 0 ? 0 : packetIndex);
     lastExactPacket = segmentLength > 0 ? segmentStart + segmentLength - 1 : std::numeric_limits<int>::max();
     return true;
 }

@@ -80,6 +80,7 @@ private:
     double sampleRate = 0.0;
     int numChannels = 0;
     int leadInPackets = 0;
+    int64_t leadInBytes = 0;
     int firstFrameLength = 0;
 
     int segmentLength = 0;

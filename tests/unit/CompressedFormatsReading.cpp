@@ -17,16 +17,19 @@ struct EncodedCase
     int numChannels;
     std::vector<const char*> encoderArguments;
     bool lossless;
+    double minimumSnrDb = 20.0;
 };
 
 // Lossy codecs in both containers, mono and stereo, 44.1 and 48 kHz; a
 // 22.05 kHz MP3 whose frames are shorter than the encoder delay, so the delay
-// spans two packets; Apple Lossless, whose samples must come back bit for bit;
-// files carrying cover art as a second stream.
+// spans two packets; the lowest bit rate, whose frames borrow from many before;
+// Apple Lossless, whose samples must come back bit for bit; files carrying
+// cover art as a second stream.
 const std::vector<EncodedCase> encodedCases {
     { "Mp3CbrStereo44k", ".mp3", 44100.0, 2, { "-c:a", "libmp3lame", "-b:a", "192k" }, false },
     { "Mp3VbrMono48k", ".mp3", 48000.0, 1, { "-c:a", "libmp3lame", "-q:a", "4" }, false },
     { "Mp3Mono22k", ".mp3", 22050.0, 1, { "-c:a", "libmp3lame", "-b:a", "64k" }, false },
+    { "Mp3Mono24kLowestRate", ".mp3", 24000.0, 1, { "-c:a", "libmp3lame", "-b:a", "8k" }, false, 12.0 },
     { "AacStereo48k", ".m4a", 48000.0, 2, { "-c:a", "aac", "-b:a", "160k" }, false },
     { "AacMono44kFastStart", ".m4a", 44100.0, 1, { "-c:a", "aac", "-b:a", "96k", "-movflags", "+faststart" }, false },
     { "AlacStereo44k", ".m4a", 44100.0, 2, { "-c:a", "alac" }, true },
@@ -151,7 +154,7 @@ TEST_P (CompressedFormatsReading, DecodedSamplesLineUpWithTheSource)
             energy += (double) a[i] * a[i];
             error += ((double) a[i] - b[i]) * ((double) a[i] - b[i]);
         }
-        EXPECT_GT (10.0 * std::log10 (energy / juce::jmax (error, 1.0e-12)), 20.0) << "channel " << channel;
+        EXPECT_GT (10.0 * std::log10 (energy / juce::jmax (error, 1.0e-12)), GetParam().minimumSnrDb) << "channel " << channel;
     }
 }
 

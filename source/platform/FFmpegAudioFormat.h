@@ -43,8 +43,6 @@ public:
     bool readSamples (int* const* destChannels, int numDestChannels, int startOffsetInDestBuffer,
                       juce::int64 startSampleInFile, int numSamples) override;
 
-    const FFmpegDecodeSession& getSession() const noexcept { return *session; }
-
 private:
     std::unique_ptr<FFmpegDecodeSession> session;
 };

@@ -23,10 +23,11 @@ enum class CompressedContainer
 };
 
 // One open compressed file: its demuxer, decoder and packet timeline. Reading
-// any range gives the samples that decoding from the very start would give:
-// a jump seeks a few packets early and decodes the lead-in only to settle the
-// decoder, and the samples of recent packets are kept for re-reads.
-// Not thread-safe: like any format reader, one thread uses it at a time.
+// any range gives the samples that reading from the very start would give: a
+// jump seeks a few packets early and decodes the lead-in only to settle the
+// decoder (for AAC, whose decoder cannot be settled, every road decodes the
+// same fixed segments), and the samples of recent packets are kept for
+// re-reads. Not thread-safe: like any format reader, one thread at a time.
 class FFmpegDecodeSession
 {
 public:
@@ -43,9 +44,6 @@ public:
     // Fills numSamples samples of each non-null channel from startSample on;
     // whatever cannot be decoded (or lies outside the file) reads as silence.
     void read (float* const* dest, int numDestChannels, int64_t startSample, int numSamples);
-
-    // Packets decoded before the first exact one after a jump (for tests).
-    int getLeadInPackets() const noexcept { return leadInPackets; }
 
 private:
     explicit FFmpegDecodeSession (juce::InputStream& stream);

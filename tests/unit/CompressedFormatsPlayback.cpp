@@ -75,6 +75,11 @@ TEST_P (CompressedFormatsPlayback, ASongFileLoadsAndPlaysThroughTheProcessor)
     const auto seconds = (double) (out.size() - from) / rate;
     EXPECT_GT (std::sqrt (energy / (double) (out.size() - from)), 0.05);
     EXPECT_NEAR (crossings / (2.0 * seconds), 446.0, 5.0);
+
+    // The tuning analysis reads the same file through its own format manager.
+    const auto result = CantrelPlayerAudioProcessor::analyseFileTuning (file);
+    ASSERT_TRUE (result.success) << result.message;
+    EXPECT_NEAR (result.detectedCents, 23.4f, 1.0f);
 }
 
 INSTANTIATE_TEST_SUITE_P (Containers, CompressedFormatsPlayback,

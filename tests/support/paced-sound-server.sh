@@ -75,7 +75,7 @@ set-default-source $PACED_INPUT_SINK.monitor
 PA
 
     pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no \
-        --disable-shm=no --realtime=no --high-priority=no --log-target=stderr \
+        --disable-shm=no --realtime=yes --high-priority=yes --log-target=stderr \
         --log-level=error -F "$PACED_SOUND_DIR/server.pa" \
         2>"$PACED_SOUND_DIR/server.log" &
     PACED_SERVER_PID=$!

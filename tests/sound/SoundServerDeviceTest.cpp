@@ -175,7 +175,9 @@ TEST_P (SoundServerOutput, PlaysFiveSecondsOfToneInRealTimeWithoutGaps)
 
     const auto tone = pss::findTone (recording, pss::recordingRate);
     EXPECT_NEAR (tone.seconds, 5.0, 0.25) << param.label;
-    EXPECT_EQ (tone.longestGapMs, 0.0) << param.label;
+    // A gap with device under-runs is the device's; without, look at the recorder.
+    EXPECT_EQ (tone.longestGapMs, 0.0) << param.label << ", at " << tone.gapAtSeconds << " s into the tone, "
+                                       << manager.getCurrentAudioDevice()->getXRunCount() << " device under-runs";
     EXPECT_NEAR (tone.frequency, 440.0, 2.0) << param.label;
 }
 

@@ -163,15 +163,20 @@ ToneSpan findTone (const std::vector<float>& samples, int sampleRate)
             last = w;
         }
 
-    int quietRun = 0, longestQuietRun = 0;
+    int quietRun = 0, longestQuietRun = 0, longestQuietStart = first;
     for (int w = first; w <= last; ++w)
     {
         quietRun = rms[(size_t) w] < threshold ? quietRun + 1 : 0;
-        longestQuietRun = std::max (longestQuietRun, quietRun);
+        if (quietRun > longestQuietRun)
+        {
+            longestQuietRun = quietRun;
+            longestQuietStart = w - quietRun + 1;
+        }
     }
 
     span.seconds = (double) (last - first + 1) * window / sampleRate;
     span.longestGapMs = 1000.0 * longestQuietRun * window / sampleRate;
+    span.gapAtSeconds = (double) (longestQuietStart - first) * window / sampleRate;
     span.frequency = zeroCrossingFrequency (samples.data() + first * window, (last - first + 1) * window, sampleRate);
     return span;
 }

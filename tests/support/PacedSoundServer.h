@@ -47,6 +47,7 @@ struct ToneSpan
 {
     double seconds = 0.0;       // from the first to the last window holding the tone
     double longestGapMs = 0.0;  // longest quiet stretch inside that span
+    double gapAtSeconds = 0.0;  // where that stretch starts, from the tone's start
     double frequency = 0.0;     // from zero crossings inside the span
 };
 

@@ -54,6 +54,10 @@ public:
             fifo.finishedWrite (size1 + size2);
         }
 
+        const auto now = juce::Time::getMillisecondCounterHiRes();
+        if (lastCallbackMs > 0.0 && on)
+            longestCallbackIntervalMs = std::max (longestCallbackIntervalMs.load(), now - lastCallbackMs);
+        lastCallbackMs = now;
         callbackSamples += numSamples;
     }
 
@@ -70,13 +74,14 @@ public:
 
     std::atomic<bool> sounding { false };
     std::atomic<juce::int64> callbackSamples { 0 };
+    std::atomic<double> longestCallbackIntervalMs { 0.0 }; // while the tone sounds
     double sampleRate = 48000.0;
 
 private:
     static constexpr int captureCapacity = 4 * 48000;
     juce::AbstractFifo fifo { captureCapacity };
     juce::AudioBuffer<float> captured;
-    double phase = 0.0;
+    double phase = 0.0, lastCallbackMs = 0.0;
 };
 
 class SoundServerTest : public ::testing::Test
@@ -177,7 +182,10 @@ TEST_P (SoundServerOutput, PlaysFiveSecondsOfToneInRealTimeWithoutGaps)
     EXPECT_NEAR (tone.seconds, 5.0, 0.25) << param.label;
     // A gap with device under-runs is the device's; without, look at the recorder.
     EXPECT_EQ (tone.longestGapMs, 0.0) << param.label << ", at " << tone.gapAtSeconds << " s into the tone, "
-                                       << manager.getCurrentAudioDevice()->getXRunCount() << " device under-runs";
+                                       << manager.getCurrentAudioDevice()->getXRunCount() << " device under-runs, "
+                                       << "callbacks at most " << callback.longestCallbackIntervalMs.load()
+                                       << " ms apart for blocks of "
+                                       << manager.getCurrentAudioDevice()->getCurrentBufferSizeSamples() << " samples";
     EXPECT_NEAR (tone.frequency, 440.0, 2.0) << param.label;
 }
 

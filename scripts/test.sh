@@ -19,14 +19,14 @@ cmake --build build -j "$jobs"
 (cd build && with_display ctest --output-on-failure -j "$jobs")
 
 echo "=== AddressSanitizer + UndefinedBehaviorSanitizer build ==="
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" \
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
       -DCANTREL_SANITIZE=address -DCANTREL_BUILD_BENCH=OFF
 cmake --build build-asan -j "$jobs"
 (cd build-asan && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     with_display ctest --output-on-failure -j "$jobs" -L "unit|gui")
 
 echo "=== ThreadSanitizer build (concurrency tests) ==="
-cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" \
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
       -DCANTREL_SANITIZE=thread -DCANTREL_BUILD_BENCH=OFF
 cmake --build build-tsan -j "$jobs" --target cantrel_unit_tests
 (cd build-tsan && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \

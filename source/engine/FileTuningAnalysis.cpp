@@ -1,4 +1,5 @@
 #include "PluginProcessor.h"
+#include "platform/CompressedAudioFormats.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -104,7 +105,7 @@ CantrelPlayerAudioProcessor::FileTuningResult CantrelPlayerAudioProcessor::analy
     static constexpr const char* incoherent = "The song did not contain a stable enough tuning reference.";
 
     juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
+    registerCantrelPlayerAudioFormats (formats);
 
     std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
 

@@ -1,5 +1,6 @@
 #include "PluginProcessor.h"
 #include "editor/PluginEditor.h"
+#include "platform/CompressedAudioFormats.h"
 
 CantrelPlayerAudioProcessor::CantrelPlayerAudioProcessor()
     : juce::AudioProcessor (BusesProperties()
@@ -7,7 +8,7 @@ CantrelPlayerAudioProcessor::CantrelPlayerAudioProcessor()
                               .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       parameters (*this, nullptr, "PARAMETERS", createParameterLayout())
 {
-    formatManager.registerBasicFormats();
+    registerCantrelPlayerAudioFormats (formatManager);
     readerThread.startThread();
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "UniqueTempFolder.h"
+
 // Generated test signals (sines, harmonic tones, vibrato, chords) and the
 // writing of them into audio files in a temporary folder. Header-only so the
 // benchmarks can use it as well as the tests.
@@ -93,10 +95,8 @@ class ScratchFolder
 {
 public:
     ScratchFolder()
-        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                      .getNonexistentChildFile ("cantrel-tones", "", false))
+        : folder (createUniqueTempFolder ("cantrel-tones"))
     {
-        folder.createDirectory();
     }
 
     ~ScratchFolder() { folder.deleteRecursively(); }

@@ -123,8 +123,7 @@ void AmbrelTunerView::paint (juce::Graphics& g)
     g.setColour (accent.withAlpha ((juce::uint8) 0xc7));
     g.drawRoundedRectangle (panel, 7.0f, 1.25f);
 
-    const auto inner = panel.reduced (juce::jmin (7.0f, panel.getWidth() * 0.5f),
-                                      juce::jmin (7.0f, panel.getHeight() * 0.5f));
+    const auto inner = panel.reduced (7.0f); // never below zero size
     g.setGradientFill ([&]
     {
         juce::ColourGradient fill (juce::Colour (0xff07100a), 0.0f, inner.getY(),

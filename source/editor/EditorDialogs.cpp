@@ -68,6 +68,11 @@ void askForText (juce::Component& owner, const juce::String& title, const juce::
         if (result == 1 && onAccepted)
             onAccepted (text);
     });
+
+    // The window's own focus would land on its first button; typing belongs
+    // in the field, with the initial text selected to be replaced.
+    if (auto* field = window->getTextEditor (fieldName))
+        field->grabKeyboardFocus();
 }
 
 void releaseLookAndFeel (juce::LookAndFeel& lookAndFeel)

@@ -3,8 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-
 #include <cstdlib>
 
 using Access = CantrelEditorTestAccess;
@@ -12,23 +10,6 @@ using EditorTestSupport::SongSpec;
 
 namespace
 {
-// The toolkit installs a tolerant X error handler only inside a standalone
-// application; install the same tolerance for these windows.
-void tolerateXErrors()
-{
-    using Handler = int (*) (void*, void*);
-    using SetHandler = Handler (*) (Handler);
-
-    static const bool installed = []
-    {
-        if (auto* x11 = dlopen ("libX11.so.6", RTLD_LAZY | RTLD_GLOBAL))
-            if (auto set = reinterpret_cast<SetHandler> (dlsym (x11, "XSetErrorHandler")))
-                set ([] (void*, void*) { return 0; });
-        return true;
-    }();
-    juce::ignoreUnused (installed);
-}
-
 void pumpMessages (int milliseconds = 100)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
@@ -100,7 +81,6 @@ struct EditorDialogs : ::testing::Test
 
     void showEditor()
     {
-        tolerateXErrors();
         editor = std::make_unique<CantrelPlayerAudioProcessorEditor> (processor);
         editor->setTopLeftPosition (40, 40);
         editor->addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);

@@ -291,3 +291,52 @@ TEST_F (EditorDialogs, CreateRenameAndDeleteALibraryWithTheMouseAndKeyboard)
     EXPECT_EQ (libraryNames (processor), juce::StringArray ("Default"));
     EXPECT_EQ (processor.library.activeLibrary, 0);
 }
+
+TEST_F (EditorDialogs, DismissingFromOutsideCountsAsCancel)
+{
+    EditorTestSupport::setLibraries (processor, { { "Default", {} }, { "Jazz", {} } }, 1, -1);
+    showEditor();
+
+    for (auto* button : { &Access::deleteLibraryButton (*editor), &Access::newLibraryButton (*editor) })
+    {
+        button->triggerClick();
+        ASSERT_NE (waitForAlert(), nullptr);
+
+        // What the quit sequence does with open dialogs.
+        juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+        waitForNoAlert();
+    }
+
+    EXPECT_EQ (libraryNames (processor), juce::StringArray ("Default", "Jazz"));
+}
+
+TEST_F (EditorDialogs, LibraryBoxOpensItsListFromTheArrowAndRenamesFromTheName)
+{
+    showEditor();
+    auto& box = Access::libraryBox (*editor);
+    ASSERT_EQ (box.getWidth(), 138);
+    ASSERT_EQ (box.getHeight(), 36);
+
+    const auto pressAt = [&box] (float x)
+    {
+        const auto now = juce::Time::getCurrentTime();
+        const juce::MouseEvent press (juce::Desktop::getInstance().getMainMouseSource(), { x, 18.0f }, {}, 1.0f, 0.0f,
+                                      0.0f, 0.0f, 0.0f, &box, &box, now, { x, 18.0f }, now, 1, false);
+        box.mouseDown (press);
+    };
+
+    pressAt (113.0f);
+    EXPECT_FALSE (box.isPopupActive());
+    auto* alert = waitForAlert();
+    ASSERT_NE (alert, nullptr);
+    EXPECT_EQ (alert->getName(), "Rename library");
+    EXPECT_EQ (alert->getTextEditorContents ("name"), "Default");
+    press (*alert, "Cancel");
+
+    pressAt (114.0f);
+    EXPECT_TRUE (box.isPopupActive());
+    pumpMessages (100);
+    EXPECT_TRUE (openAlerts().isEmpty());
+    juce::PopupMenu::dismissAllActiveMenus();
+    pumpMessages (100);
+}

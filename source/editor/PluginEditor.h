@@ -3,20 +3,153 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
-class CantrelPlayerAudioProcessor;
+#include "controls/OrvaneLedRingControl.h"
+#include "engine/PluginProcessor.h"
 
-// The window's whole content. Placeholder until the editor lands: it shows
-// the product name.
-class CantrelPlayerAudioProcessorEditor : public juce::AudioProcessorEditor
+#include <functional>
+#include <memory>
+
+class LibraryNameBox;
+class CantrelSongListBox;
+class TunerTabButton;
+class AmbrelTunerView;
+
+// The window's whole content: library box, song list, transport, knobs, loop
+// and tuning controls, and the tuner tray below them. It polls the processor
+// from its timer and changes it from control callbacks; it keeps no copy of
+// the processor's state.
+//
+// The implementation is split by job: construction and teardown
+// (EditorConstruction.cpp), layout and painting (EditorLayout.cpp), the timer
+// loop (EditorTimer.cpp), transport/knob/loop callbacks
+// (EditorTransportControls.cpp), keyboard shortcuts (EditorKeyboard.cpp),
+// libraries (EditorLibraries.cpp), adding/removing songs (EditorSongs.cpp),
+// the per-song tuning analysis (EditorTuning.cpp) and the tray
+// (EditorTunerTray.cpp).
+class CantrelPlayerAudioProcessorEditor : public juce::AudioProcessorEditor,
+                                          public juce::DragAndDropContainer,
+                                          private juce::Timer
 {
 public:
     explicit CantrelPlayerAudioProcessorEditor (CantrelPlayerAudioProcessor&);
     ~CantrelPlayerAudioProcessorEditor() override;
 
+    void visibilityChanged() override;
     void paint (juce::Graphics&) override;
+    bool keyPressed (const juce::KeyPress&) override;
+    void resized() override;
+
+    // Rebuilds the library box and the song list from the processor.
+    void refreshLibrary();
+
+    // Whole seconds as m:ss (no leading zeros on the minutes).
+    static juce::String formatTime (double seconds);
+
+    // The line painted over the tuning panel in half-speed mode.
+    static juce::String playbackLineText (float baseSpeed);
+
+    // The knobs' value-box texts.
+    static juce::String speedValueText (double value);
+    static juce::String pitchValueText (double value);
 
 private:
-    CantrelPlayerAudioProcessor& processor;
+    friend struct CantrelEditorTestAccess;
+
+    void timerCallback() override;
+
+    // Transport, knobs and loop (EditorTransportControls.cpp).
+    void togglePlayPause();
+    void stopPlayback();
+    void selectNextSong();
+    void selectPreviousSong();
+    void positionSliderChanged();
+    void volumeKnobChanged();
+    void speedKnobChanged();
+    void pitchKnobChanged();
+    void toggleHalfSpeed();
+    void loopButtonClicked();
+    void setLoopStartFromPosition();
+    void setLoopEndFromPosition();
+    void writeParameterWithGesture (const juce::String& parameterId, float value);
+    void storeIntoSelectedSong (const std::function<void (CantrelLibrary::Song&)>& write);
+
+    // Keyboard shortcuts (EditorKeyboard.cpp).
+    bool moveCurrentSongBy (int delta);
+    bool handleLoopKey (juce::juce_wchar character);
+
+    // Libraries (EditorLibraries.cpp).
+    void switchLibraryFromBox();
+    void renameActiveLibrary();
+    void createLibrary();
+    void confirmDeleteLibrary();
+    void askForLibraryName (const juce::String& title, const juce::String& message,
+                            const juce::String& initialText,
+                            std::function<void (const juce::String&)> callback);
+    void showRejectedLibraryName (const juce::String& title);
+
+    // Adding and removing songs (EditorSongs.cpp).
+    void chooseAudioFiles();
+    void addChosenFiles (const juce::Array<juce::File>& files);
+    void confirmRemoveSong();
+    void removeCurrentSong();
+
+    // Per-song tuning analysis (EditorTuning.cpp).
+    void startTuningAnalysis();
+    void deliverTuningResult (int songIndex, const CantrelPlayerAudioProcessor::FileTuningResult& result,
+                              int generation);
+
+    // Tuner tray (EditorTunerTray.cpp).
+    void tunerTabClicked();
+    void tunerCloseRequested();
+    void tunerReferenceChanged (float hz);
+    void animateTunerTray();
+    void layoutTunerChrome();
+
+    CantrelPlayerAudioProcessor& audioProcessor;
+
+    juce::LookAndFeel_V4 editorLookAndFeel;
+    std::unique_ptr<juce::Drawable> ambrelWordmark;
+    std::unique_ptr<juce::Drawable> creamWordmark;
+    std::unique_ptr<juce::FileChooser> fileChooser;
+    juce::ThreadPool analysisPool { 1 };
+
+    std::unique_ptr<LibraryNameBox> libraryBox;
+    std::unique_ptr<CantrelSongListBox> songList;
+    juce::TextButton deleteLibraryButton { "-" };
+    juce::TextButton newLibraryButton { "+" };
+    juce::TextButton previousSongButton { "<" };
+    juce::TextButton nextSongButton { ">" };
+    juce::Label songCountLabel;
+    juce::TextButton playButton { "Play" };
+    juce::TextButton stopButton { "Stop" };
+    juce::TextButton halfSpeedButton { "1/2 Speed" };
+    juce::Slider positionSlider;
+    OrvaneControls::OrvaneLedRingControl volumeKnob;
+    OrvaneControls::OrvaneLedRingControl speedKnob;
+    OrvaneControls::OrvaneLedRingControl pitchKnob;
+    juce::TextButton tuneItButton { "Tune It" };
+    juce::ToggleButton loopButton { "Loop" };
+    juce::TextButton setLoopStartButton { "Set start" };
+    juce::TextButton setLoopEndButton { "Set end" };
+    juce::TextButton addSongButton { "+  Add Song" };
+    juce::TextButton removeSongButton { "Remove Song" };
+    juce::Label timeLabel;
+    juce::Label tuningReadout;
+    juce::Label suggestedPitchReadout;
+    juce::Label confidenceReadout;
+    juce::Label loopReadout;
+    std::unique_ptr<juce::Component> tunerTray;
+    std::unique_ptr<AmbrelTunerView> tunerView;
+    std::unique_ptr<TunerTabButton> tunerTab;
+    bool trayOverlayFallback = false;
+    int lastLibraryVersion = -1;
+    int analysisGeneration = 0;
+    bool analysisRunning = false;
+    bool updatingControls = false;
+
+    // The half-speed line as last painted; a tick repaints it when it changes,
+    // since no control covers that area.
+    juce::String shownPlaybackLine;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CantrelPlayerAudioProcessorEditor)
 };

@@ -1,0 +1,91 @@
+#include "support/EditorTestAccess.h"
+
+#include <gtest/gtest.h>
+
+using Access = CantrelEditorTestAccess;
+
+namespace
+{
+// Lets the window system deliver focus and paint events.
+void pumpMessages (int milliseconds = 200)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+}
+
+struct EditorOnScreen : ::testing::Test
+{
+    CantrelPlayerAudioProcessor processor;
+    std::unique_ptr<CantrelPlayerAudioProcessorEditor> editor;
+
+    void showEditor()
+    {
+        editor = std::make_unique<CantrelPlayerAudioProcessorEditor> (processor);
+        editor->setTopLeftPosition (40, 40);
+        editor->addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
+        editor->setVisible (true);
+        pumpMessages();
+
+        // The first visibility change comes before the window system has
+        // mapped the window, when no focus can be given; repeat it on the
+        // mapped window as the toolkit does for a later show.
+        editor->visibilityChanged();
+        pumpMessages (50);
+    }
+
+    void TearDown() override
+    {
+        editor.reset();
+        pumpMessages (50);
+    }
+};
+} // namespace
+
+TEST_F (EditorOnScreen, TakesTheKeyboardFocusWhenShown)
+{
+    showEditor();
+    EXPECT_TRUE (editor->hasKeyboardFocus (false));
+}
+
+TEST_F (EditorOnScreen, ClickedControlsLeaveTheFocusWithTheEditor)
+{
+    showEditor();
+    ASSERT_TRUE (editor->hasKeyboardFocus (false));
+
+    for (juce::Component* c : { (juce::Component*) &Access::addSongButton (*editor),
+                                (juce::Component*) &Access::loopButton (*editor),
+                                (juce::Component*) &Access::libraryBox (*editor),
+                                (juce::Component*) &Access::songList (*editor) })
+    {
+        // What a click does to a control that wants the focus.
+        c->grabKeyboardFocus();
+        pumpMessages (20);
+        EXPECT_TRUE (editor->hasKeyboardFocus (false)) << c->getComponentID();
+    }
+}
+
+TEST_F (EditorOnScreen, LeavesTheFocusInAnOpenTextField)
+{
+    showEditor();
+
+    // A name window's text field has the focus when the editor is shown again.
+    juce::TextEditor field;
+    field.setBounds (300, 300, 200, 24);
+    field.addToDesktop (0);
+    field.setVisible (true);
+    editor->setVisible (false);
+    field.grabKeyboardFocus();
+    pumpMessages();
+    ASSERT_TRUE (field.hasKeyboardFocus (false));
+
+    editor->setVisible (true);
+    pumpMessages();
+    EXPECT_TRUE (field.hasKeyboardFocus (false));
+    EXPECT_FALSE (editor->hasKeyboardFocus (false));
+}
+
+TEST_F (EditorOnScreen, LabelsLetClicksThroughToTheEditor)
+{
+    showEditor();
+    for (auto* label : { &Access::timeLabel (*editor), &Access::tuningReadout (*editor), &Access::loopReadout (*editor) })
+        EXPECT_EQ (editor->getComponentAt (label->getBounds().getCentre()), editor.get()) << label->getComponentID();
+}

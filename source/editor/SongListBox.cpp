@@ -226,6 +226,11 @@ void CantrelSongListBox::itemDropped (const SourceDetails& details)
 
     refreshQuietly();
     repaint();
+
+    // The toolkit's drag image takes the keyboard focus for its Escape key and
+    // drops it when it goes; the editor takes it back so the shortcuts work.
+    if (auto* editor = findParentComponentOfClass<CantrelPlayerAudioProcessorEditor>())
+        editor->grabKeyboardFocus();
 }
 
 void CantrelSongListBox::refreshQuietly()

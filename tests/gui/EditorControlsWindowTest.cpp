@@ -211,3 +211,32 @@ TEST_F (EditorControlsWindow, KeysTypedIntoAKnobsValueBoxStayThere)
     EXPECT_FALSE (editor->keyPressed (juce::KeyPress (juce::KeyPress::spaceKey, {}, ' ')));
     EXPECT_FALSE (processor.isPlaying());
 }
+
+TEST_F (EditorControlsWindow, PositionSliderSeeksWhileDraggedAndIgnoresTheWheel)
+{
+    ASSERT_TRUE (xdotool ("mousemove " + at (rowMiddle (2)) + " click 1"));
+    ASSERT_TRUE (waitUntil ([this] { return processor.currentSongIndex.load() == 2; }));
+    pump (200);
+    Access::tick (*editor); // the slider's range becomes the song's 20 s
+
+    const auto track = Access::positionSlider (*editor).getScreenBounds();
+    auto pointAt = [&track] (float proportion)
+    { return juce::Point<int> (track.getX() + juce::roundToInt ((float) track.getWidth() * proportion), track.getCentreY()); };
+
+    // A wheel turn moves the slider but does not seek.
+    ASSERT_TRUE (xdotool ("mousemove " + at (pointAt (0.5f)) + " click 4 click 4 click 4"));
+    pump (200);
+    EXPECT_NEAR (processor.getPositionSeconds(), 0.0, 0.01);
+
+    ASSERT_TRUE (xdotool ("mousemove " + at (pointAt (0.25f)) + " mousedown 1"));
+    pump (100);
+    ASSERT_TRUE (xdotool ("mousemove " + at (pointAt (0.75f))));
+    pump (200);
+    const double whileDragged = processor.getPositionSeconds();
+    ASSERT_TRUE (xdotool ("mouseup 1"));
+    pump (100);
+
+    EXPECT_GT (whileDragged, 12.0);
+    EXPECT_LT (whileDragged, 18.0);
+    EXPECT_NEAR (processor.getPositionSeconds(), whileDragged, 0.01);
+}

@@ -3,9 +3,9 @@
 #include "EditorWordmarks.h"
 #include "LibraryNameBox.h"
 #include "SongListBox.h"
-#include "StandaloneTunerInput.h"
 #include "TunerTabButton.h"
 #include "TunerView.h"
+#include "engine/StandaloneTunerInput.h"
 
 #include <cstring>
 

@@ -2,30 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-
 using Access = CantrelEditorTestAccess;
 
 namespace
 {
-// The toolkit installs a tolerant X error handler only inside a standalone
-// application; without it a window manager's missing atoms (none on a bare
-// X server) end the test process. Install the same tolerance here.
-void tolerateXErrors()
-{
-    using Handler = int (*) (void*, void*);
-    using SetHandler = Handler (*) (Handler);
-
-    static const bool installed = []
-    {
-        if (auto* x11 = dlopen ("libX11.so.6", RTLD_LAZY | RTLD_GLOBAL))
-            if (auto set = reinterpret_cast<SetHandler> (dlsym (x11, "XSetErrorHandler")))
-                set ([] (void*, void*) { return 0; });
-        return true;
-    }();
-    juce::ignoreUnused (installed);
-}
-
 // Lets the window system deliver focus and paint events.
 void pumpMessages (int milliseconds = 200)
 {
@@ -39,7 +19,6 @@ struct EditorOnScreen : ::testing::Test
 
     void showEditor()
     {
-        tolerateXErrors();
         editor = std::make_unique<CantrelPlayerAudioProcessorEditor> (processor);
         editor->setTopLeftPosition (40, 40);
         editor->addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
@@ -89,7 +68,6 @@ TEST_F (EditorOnScreen, LeavesTheFocusInAnOpenTextField)
     showEditor();
 
     // A name window's text field has the focus when the editor is shown again.
-    tolerateXErrors();
     juce::TextEditor field;
     field.setBounds (300, 300, 200, 24);
     field.addToDesktop (0);

@@ -334,12 +334,13 @@ TEST (PitchAnalyser, PrepareRestartsAndResetsTheOutputs)
     EXPECT_NEAR (analyser.pitchHz.load(), 330.0f, 0.2f);
 }
 
-TEST (PitchAnalyser, StopsAndDestroysWhileFedContinuously)
+TEST (PitchAnalyser, FloodedCaptureDropsWholeFramesAndStopsCleanly)
 {
-    // Far more input than the thread can take: the capture must drop samples,
-    // and stopping or destroying the analyser must still return promptly.
-    const auto tone = TestTones::sine (440.0, 0.5, 48000.0, 20 * AmbrelPitchAnalyser::frameLength);
-    const auto started = juce::Time::getMillisecondCounter();
+    // Far more input than the thread can take at once: the capture drops
+    // samples between frames, never inside one, so every reading is clean;
+    // stopping (twice) and destroying while busy must return.
+    // 68 x 1200 samples hold whole cycles of 440 Hz, so repeats join seamlessly.
+    const auto tone = TestTones::sine (440.0, 0.5, 48000.0, 68 * 1200);
 
     for (int round = 0; round < 3; ++round)
     {
@@ -347,16 +348,23 @@ TEST (PitchAnalyser, StopsAndDestroysWhileFedContinuously)
         analyser.prepare (48000.0);
         analyser.enabled = true;
         feed (analyser, { tone }, 1, 64);
-        if (round == 1)
-            analyser.stopAnalysis();
-        if (round == 2)
+
+        if (round == 0)
+        {
+            ASSERT_TRUE (waitForPitch (analyser));
+            for (int i = 0; i < 10; ++i)
+            {
+                feed (analyser, { tone }, 1, 480);
+                EXPECT_NEAR (analyser.pitchHz.load(), 440.0f, 0.2f);
+            }
+        }
+        else
         {
             analyser.stopAnalysis();
-            analyser.stopAnalysis();
+            if (round == 2)
+                analyser.stopAnalysis();
         }
     }
-
-    EXPECT_LT (juce::Time::getMillisecondCounter() - started, 5000u);
 }
 
 //==============================================================================

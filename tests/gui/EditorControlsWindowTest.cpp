@@ -160,7 +160,7 @@ TEST_F (EditorControlsWindow, ClickSpaceLoopKeysDragAndDoubleClick)
         ASSERT_TRUE (xdotool ("mousemove " + at (p)));
         pump (60);
     }
-    EXPECT_EQ (Access::songList (*editor).dropInsertIndex, 4);
+    EXPECT_TRUE (waitUntil ([this] { return Access::songList (*editor).dropInsertIndex == 4; }));
     ASSERT_TRUE (xdotool ("mouseup 1"));
     waitUntil ([this] { return order() != "ABCD"; });
     pump (100);
@@ -231,7 +231,7 @@ TEST_F (EditorControlsWindow, PositionSliderSeeksWhileDraggedAndIgnoresTheWheel)
     ASSERT_TRUE (xdotool ("mousemove " + at (pointAt (0.25f)) + " mousedown 1"));
     pump (100);
     ASSERT_TRUE (xdotool ("mousemove " + at (pointAt (0.75f))));
-    pump (200);
+    waitUntil ([this] { return processor.getPositionSeconds() > 12.0; });
     const double whileDragged = processor.getPositionSeconds();
     ASSERT_TRUE (xdotool ("mouseup 1"));
     pump (100);

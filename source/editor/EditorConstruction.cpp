@@ -1,4 +1,5 @@
 #include "PluginEditor.h"
+#include "EditorDialogs.h"
 #include "EditorStyle.h"
 #include "EditorWordmarks.h"
 #include "LibraryNameBox.h"
@@ -220,6 +221,7 @@ CantrelPlayerAudioProcessorEditor::~CantrelPlayerAudioProcessorEditor()
     // The children still refer to the look-and-feel until they are destroyed
     // after this body, so it is detached here and destroyed last.
     setLookAndFeel (nullptr);
+    EditorDialogs::releaseLookAndFeel (editorLookAndFeel);
 }
 
 void CantrelPlayerAudioProcessorEditor::visibilityChanged()

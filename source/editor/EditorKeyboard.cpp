@@ -1,19 +1,120 @@
 #include "PluginEditor.h"
+#include "EditorStyle.h"
 
 // Keyboard shortcuts. The editor holds the focus (every control refuses it),
 // and the song list forwards its key presses here too.
 
-bool CantrelPlayerAudioProcessorEditor::keyPressed (const juce::KeyPress&)
+namespace
 {
-    return false;
+int activeSongCount (CantrelPlayerAudioProcessor& p)
+{
+    const juce::ScopedLock sl (p.libraryLock);
+    if (! juce::isPositiveAndBelow (p.library.activeLibrary, (int) p.library.libraries.size()))
+        return 0;
+
+    return (int) p.library.libraries[(size_t) p.library.activeLibrary].songs.size();
 }
 
-bool CantrelPlayerAudioProcessorEditor::moveCurrentSongBy (int)
+bool hasCurrentSong (CantrelPlayerAudioProcessor& p)
 {
-    return false;
+    const int current = p.currentSongIndex.load();
+    return juce::isPositiveAndBelow (current, activeSongCount (p));
+}
+} // namespace
+
+bool CantrelPlayerAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
+{
+    // Typing in a dialog's field or a knob's value box is never taken over.
+    if (CantrelEditorStyle::focusIsInTextEditor())
+        return false;
+
+    const auto mods = key.getModifiers();
+    const bool commandLike = mods.isCtrlDown() || mods.isAltDown() || mods.isCommandDown();
+    const bool plain = ! commandLike && ! mods.isShiftDown();
+    const int code = key.getKeyCode();
+
+    if (plain)
+    {
+        if (code == juce::KeyPress::rightKey)
+        {
+            audioProcessor.seekBySeconds (10.0);
+            return true;
+        }
+
+        if (code == juce::KeyPress::leftKey)
+        {
+            audioProcessor.seekBySeconds (-10.0);
+            return true;
+        }
+
+        if (code == juce::KeyPress::spaceKey)
+        {
+            togglePlayPause();
+            return true;
+        }
+
+        if (code == juce::KeyPress::upKey)
+            return moveCurrentSongBy (-1);
+
+        if (code == juce::KeyPress::downKey)
+            return moveCurrentSongBy (1);
+    }
+
+    // Letter shortcuts allow shift but nothing else.
+    if (commandLike)
+        return false;
+
+    const auto typed = key.getTextCharacter();
+    return handleLoopKey (juce::CharacterFunctions::toLowerCase (typed != 0 ? typed : (juce::juce_wchar) code));
 }
 
-bool CantrelPlayerAudioProcessorEditor::handleLoopKey (juce::juce_wchar)
+bool CantrelPlayerAudioProcessorEditor::moveCurrentSongBy (int delta)
 {
-    return false;
+    const int current = audioProcessor.currentSongIndex.load();
+    const int count = activeSongCount (audioProcessor);
+
+    if (! juce::isPositiveAndBelow (current, count))
+        return false;
+
+    // At either end the key is used but nothing moves.
+    const int target = current + delta;
+    if (! juce::isPositiveAndBelow (target, count))
+        return true;
+
+    audioProcessor.moveSong (current, target);
+    refreshLibrary();
+    return true;
+}
+
+bool CantrelPlayerAudioProcessorEditor::handleLoopKey (juce::juce_wchar character)
+{
+    if (character != 's' && character != 'l' && character != 'e')
+        return false;
+
+    if (! hasCurrentSong (audioProcessor))
+        return false;
+
+    auto& p = audioProcessor;
+
+    // Unlike the buttons, these also work while the loop is off.
+    if (character == 's')
+    {
+        p.loopStartSeconds = p.getPositionSeconds();
+    }
+    else if (character == 'l')
+    {
+        const bool on = ! p.loopEnabled.load();
+        p.loopEnabled = on;
+        if (! on)
+        {
+            p.loopStartSeconds = 0.0;
+            p.loopEndSeconds = 0.0;
+        }
+    }
+    else
+    {
+        p.loopEndSeconds = juce::jmax (p.loopStartSeconds.load() + 0.1, p.getPositionSeconds());
+    }
+
+    return true;
 }

@@ -1,8 +1,47 @@
 #include "PluginEditor.h"
+#include "EditorDialogs.h"
+#include "SongEditing.h"
 
 // Adding songs from the file chooser and removing the current song.
 
-void CantrelPlayerAudioProcessorEditor::chooseAudioFiles() {}
-void CantrelPlayerAudioProcessorEditor::addChosenFiles (const juce::Array<juce::File>&) {}
-void CantrelPlayerAudioProcessorEditor::confirmRemoveSong() {}
-void CantrelPlayerAudioProcessorEditor::removeCurrentSong() {}
+void CantrelPlayerAudioProcessorEditor::chooseAudioFiles()
+{
+    // No start folder: the platform picks where the dialog opens.
+    fileChooser = std::make_unique<juce::FileChooser> ("Add practice audio", juce::File(),
+                                                       "*.wav;*.aif;*.aiff;*.mp3;*.flac;*.ogg;*.m4a", true);
+
+    juce::Component::SafePointer<CantrelPlayerAudioProcessorEditor> weakEditor (this);
+    fileChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles
+                                  | juce::FileBrowserComponent::canSelectMultipleItems,
+                              [weakEditor] (const juce::FileChooser& chooser)
+                              {
+                                  if (weakEditor != nullptr)
+                                      weakEditor->addChosenFiles (chooser.getResults());
+                              });
+}
+
+void CantrelPlayerAudioProcessorEditor::addChosenFiles (const juce::Array<juce::File>& files)
+{
+    const auto result = SongEditing::addFiles (audioProcessor, files);
+    refreshLibrary();
+
+    // One warning covers every reason and any number of files.
+    if (result.rejected > 0)
+        EditorDialogs::warn (*this, "Some files were not added", "The library accepts up to 100 readable audio files.");
+}
+
+void CantrelPlayerAudioProcessorEditor::confirmRemoveSong()
+{
+    if (audioProcessor.currentSongIndex.load() < 0)
+        return;
+
+    EditorDialogs::confirm (*this, "Remove this song?",
+                            "Managed copies are moved to Trash. Referenced originals are never deleted.", "Remove",
+                            [this] { removeCurrentSong(); });
+}
+
+void CantrelPlayerAudioProcessorEditor::removeCurrentSong()
+{
+    SongEditing::removeCurrent (audioProcessor);
+    refreshLibrary();
+}

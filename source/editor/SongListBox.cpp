@@ -3,6 +3,19 @@
 #include "PluginEditor.h"
 #include "engine/PluginProcessor.h"
 
+namespace
+{
+// The active library's songs, or null when the active index is out of range.
+// The caller holds the library lock.
+const std::vector<CantrelLibrary::Song>* activeSongs (const CantrelLibrary& library)
+{
+    if (! juce::isPositiveAndBelow (library.activeLibrary, (int) library.libraries.size()))
+        return nullptr;
+
+    return &library.libraries[(size_t) library.activeLibrary].songs;
+}
+} // namespace
+
 CantrelSongListBox::CantrelSongListBox (CantrelPlayerAudioProcessor& p)
     : juce::ListBox (juce::String(), nullptr), processor (p)
 {
@@ -29,12 +42,8 @@ CantrelSongListBox::~CantrelSongListBox()
 int CantrelSongListBox::songCount() const
 {
     const juce::ScopedLock sl (processor.libraryLock);
-    const auto& lib = processor.library;
-
-    if (! juce::isPositiveAndBelow (lib.activeLibrary, (int) lib.libraries.size()))
-        return 0;
-
-    return (int) lib.libraries[(size_t) lib.activeLibrary].songs.size();
+    const auto* songs = activeSongs (processor.library);
+    return songs != nullptr ? (int) songs->size() : 0;
 }
 
 int CantrelSongListBox::getNumRows()
@@ -44,39 +53,57 @@ int CantrelSongListBox::getNumRows()
 
 void CantrelSongListBox::paintListBoxItem (int row, juce::Graphics& g, int width, int height, bool rowIsSelected)
 {
-    juce::String title;
-
+    // Painting works on a copy so the lock is never held while drawing.
+    std::vector<CantrelLibrary::Song> songs;
     {
         const juce::ScopedLock sl (processor.libraryLock);
-        const auto& lib = processor.library;
-
-        if (! juce::isPositiveAndBelow (lib.activeLibrary, (int) lib.libraries.size()))
-            return;
-
-        const auto& songs = lib.libraries[(size_t) lib.activeLibrary].songs;
-
-        if (! juce::isPositiveAndBelow (row, (int) songs.size()))
-            return;
-
-        title = songs[(size_t) row].title;
+        if (const auto* active = activeSongs (processor.library))
+            songs = *active;
     }
+
+    if (! juce::isPositiveAndBelow (row, (int) songs.size()))
+        return;
 
     if (rowIsSelected)
         g.fillAll (CantrelEditorStyle::darkAmbrel);
 
+    const auto& song = songs[(size_t) row];
+    auto text = song.title;
+    if (! song.file.existsAsFile())
+        text += "  (missing)";
+
     g.setColour (CantrelEditorStyle::cream);
     g.setFont (juce::Font (14.0f, juce::Font::plain));
-    g.drawText (title, juce::Rectangle<float> (8.0f, 0.0f, (float) width - 16.0f, (float) height),
+    g.drawText (text, juce::Rectangle<float> (8.0f, 0.0f, (float) width - 16.0f, (float) height),
                 juce::Justification::centredLeft, true);
 }
 
 void CantrelSongListBox::paintOverChildren (juce::Graphics& g)
 {
     juce::ListBox::paintOverChildren (g);
+
+    const int count = songCount();
+
+    if (count == 0)
+    {
+        g.setColour (CantrelEditorStyle::muted);
+        g.setFont (juce::Font (13.0f, juce::Font::plain));
+        g.drawFittedText ("Add an audio file to begin", getLocalBounds().reduced (8), juce::Justification::centred, 2);
+        return;
+    }
+
+    if (dropInsertIndex < 0)
+        return;
+
+    const int y = dropInsertIndex < count ? getRowPosition (dropInsertIndex, true).getY()
+                                          : getRowPosition (count - 1, true).getBottom() - 1;
+    g.setColour (CantrelEditorStyle::brightAmbrel);
+    g.fillRect (4, y, getWidth() - 8, 2);
 }
 
 bool CantrelSongListBox::keyPressed (const juce::KeyPress& key)
 {
+    // The toolkit's own arrow-key navigation is never used: keys act as on the editor.
     if (auto* editor = findParentComponentOfClass<CantrelPlayerAudioProcessorEditor>())
         return editor->keyPressed (key);
 
@@ -91,20 +118,129 @@ void CantrelSongListBox::selectedRowsChanged (int lastRow)
     processor.selectSong (lastRow);
 }
 
-void CantrelSongListBox::listBoxItemDoubleClicked (int, const juce::MouseEvent&) {}
-
-juce::var CantrelSongListBox::getDragSourceDescription (const juce::SparseSet<int>&)
+void CantrelSongListBox::listBoxItemDoubleClicked (int row, const juce::MouseEvent&)
 {
-    return {};
+    if (! juce::isPositiveAndBelow (row, songCount()))
+        return;
+
+    processor.syncCurrentSongFromParameters();
+
+    CantrelLibrary::Song song;
+    {
+        const juce::ScopedLock sl (processor.libraryLock);
+        const auto* songs = activeSongs (processor.library);
+
+        // The row may have gone while the parameters were stored.
+        if (songs == nullptr || ! juce::isPositiveAndBelow (row, (int) songs->size()))
+            return;
+
+        processor.library.libraries[(size_t) processor.library.activeLibrary].selectedSongIndex = row;
+        processor.currentSongIndex = row;
+        song = processor.library.getSelectedSong();
+    }
+
+    processor.playWhenLoaded = false;
+    processor.stop();
+    processor.loopStartSeconds = 0.0;
+    processor.loopEndSeconds = 0.0;
+    processor.loopEnabled = false;
+    processor.postLoad();
+    processor.applySongParameters (song);
+
+    // Set only now, so the one load that follows (the posts coalesce) starts playback.
+    processor.playWhenLoaded = true;
+    processor.postLoad();
+    ++processor.libraryVersion;
+
+    refreshQuietly();
+
+    if (auto* editor = findParentComponentOfClass<CantrelPlayerAudioProcessorEditor>())
+        editor->grabKeyboardFocus();
 }
 
-bool CantrelSongListBox::isInterestedInDragSource (const SourceDetails&)
+juce::var CantrelSongListBox::getDragSourceDescription (const juce::SparseSet<int>& rows)
 {
-    return false;
+    if (rows.size() != 1)
+        return {};
+
+    return rows[0];
 }
 
-void CantrelSongListBox::itemDragMove (const SourceDetails&) {}
+bool CantrelSongListBox::isInterestedInDragSource (const SourceDetails& details)
+{
+    // Only this list's own rows: nothing dragged in from elsewhere is taken.
+    return details.sourceComponent.get() == this && details.description.isInt();
+}
 
-void CantrelSongListBox::itemDragExit (const SourceDetails&) {}
+int CantrelSongListBox::insertionIndexForPosition (juce::Point<int> position) const
+{
+    const int count = songCount();
+    if (count < 1)
+        return 0;
 
-void CantrelSongListBox::itemDropped (const SourceDetails&) {}
+    // The toolkit's row lookup uses the row total of the last content update.
+    const int row = getRowContainingPosition (position.x, position.y);
+    if (row >= 0)
+    {
+        const int rowTop = getRowPosition (row, true).getY();
+        return position.y >= rowTop + getRowHeight() / 2 ? row + 1 : row;
+    }
+
+    return position.y > 0 ? count : 0;
+}
+
+int CantrelSongListBox::dropTargetIndex (int from, int insert, int count)
+{
+    // Removing the dragged row first shifts every later position up by one.
+    const int target = from < insert ? insert - 1 : insert;
+
+    if (target < 0)
+        return 0;
+
+    return juce::jmin (target, juce::jmax (count, 1) - 1);
+}
+
+void CantrelSongListBox::itemDragMove (const SourceDetails& details)
+{
+    dropInsertIndex = insertionIndexForPosition (details.localPosition);
+    repaint();
+}
+
+void CantrelSongListBox::itemDragExit (const SourceDetails&)
+{
+    dropInsertIndex = -1;
+    repaint();
+}
+
+void CantrelSongListBox::itemDropped (const SourceDetails& details)
+{
+    const int from = (int) details.description;
+    const int insert = insertionIndexForPosition (details.localPosition);
+    dropInsertIndex = -1;
+
+    const int target = dropTargetIndex (from, insert, songCount());
+
+    // A stale or out-of-range source is ignored by the processor.
+    if (from != target)
+        processor.moveSong (from, target);
+
+    refreshQuietly();
+    repaint();
+
+    // The toolkit's drag image takes the keyboard focus for its Escape key and
+    // drops it when it goes; the editor takes it back so the shortcuts work.
+    if (auto* editor = findParentComponentOfClass<CantrelPlayerAudioProcessorEditor>())
+        editor->grabKeyboardFocus();
+}
+
+void CantrelSongListBox::refreshQuietly()
+{
+    const juce::ScopedValueSetter<bool> quiet (suppressSelectionChange, true);
+    updateContent();
+
+    const int current = processor.currentSongIndex.load();
+    if (juce::isPositiveAndBelow (current, songCount()))
+        selectRow (current);
+    else
+        deselectAllRows();
+}

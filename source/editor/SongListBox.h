@@ -18,6 +18,14 @@ public:
     void paintOverChildren (juce::Graphics&) override;
     bool keyPressed (const juce::KeyPress&) override;
 
+    // Where a row dragged to this local position would be inserted: 0 to the
+    // song count.
+    int insertionIndexForPosition (juce::Point<int> localPosition) const;
+
+    // The index a row dragged from `from` ends at when dropped at insertion
+    // position `insert`, in a library of `count` songs.
+    static int dropTargetIndex (int from, int insert, int count);
+
     // Set around programmatic refreshes so that re-selecting the current row
     // does not select (and so restart) the song again.
     bool suppressSelectionChange = false;
@@ -38,6 +46,10 @@ private:
     void itemDropped (const SourceDetails&) override;
 
     int songCount() const;
+
+    // Re-reads the songs and re-selects the current one without selecting it
+    // again in the processor.
+    void refreshQuietly();
 
     CantrelPlayerAudioProcessor& processor;
 

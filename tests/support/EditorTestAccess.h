@@ -14,8 +14,10 @@ struct CantrelEditorTestAccess
 
     static void tick (Editor& e) { e.timerCallback(); }
     static bool updatingControls (const Editor& e) { return e.updatingControls; }
+    static void setUpdatingControls (Editor& e, bool on) { e.updatingControls = on; }
     static int lastLibraryVersion (const Editor& e) { return e.lastLibraryVersion; }
     static void setAnalysisRunning (Editor& e, bool running) { e.analysisRunning = running; }
+    static void addChosenFiles (Editor& e, const juce::Array<juce::File>& files) { e.addChosenFiles (files); }
 
     static juce::LookAndFeel_V4& lookAndFeel (Editor& e) { return e.editorLookAndFeel; }
     static std::unique_ptr<juce::Drawable>& ambrelWordmark (Editor& e) { return e.ambrelWordmark; }

@@ -1,0 +1,87 @@
+#include "EditorDialogs.h"
+
+namespace EditorDialogs
+{
+namespace
+{
+// Shows the window modally, deleting it when dismissed; the callback runs
+// before the window is deleted, so it may still read the window's fields.
+void showModal (juce::AlertWindow* window, juce::Component& owner, std::function<void (int, juce::AlertWindow&)> onResult)
+{
+    window->setLookAndFeel (&owner.getLookAndFeel());
+
+    juce::Component::SafePointer<juce::Component> weakOwner (&owner);
+    juce::Component::SafePointer<juce::AlertWindow> weakWindow (window);
+
+    window->enterModalState (true,
+                             juce::ModalCallbackFunction::create (
+                                 [weakOwner, weakWindow, onResult = std::move (onResult)] (int result)
+                                 {
+                                     if (weakOwner != nullptr && weakWindow != nullptr && onResult)
+                                         onResult (result, *weakWindow);
+                                 }),
+                             true);
+}
+} // namespace
+
+void confirm (juce::Component& owner, const juce::String& title, const juce::String& message,
+              const juce::String& confirmButton, std::function<void()> onConfirmed)
+{
+    auto* window = new juce::AlertWindow (title, message, juce::MessageBoxIconType::QuestionIcon, &owner);
+    // The keys a two-button alert of the toolkit's own would have: Return and
+    // the first letter confirm, Escape and the first letter of "Cancel" cancel.
+    const juce::String cancel ("Cancel");
+    const juce::KeyPress confirmLetter ((int) juce::CharacterFunctions::toLowerCase (confirmButton[0]), 0, 0);
+    juce::KeyPress cancelLetter ((int) juce::CharacterFunctions::toLowerCase (cancel[0]), 0, 0);
+    if (cancelLetter == confirmLetter)
+        cancelLetter = juce::KeyPress();
+
+    window->addButton (confirmButton, 1, juce::KeyPress (juce::KeyPress::returnKey), confirmLetter);
+    window->addButton (cancel, 0, juce::KeyPress (juce::KeyPress::escapeKey), cancelLetter);
+
+    showModal (window, owner, [onConfirmed = std::move (onConfirmed)] (int result, juce::AlertWindow&)
+    {
+        if (result == 1 && onConfirmed)
+            onConfirmed();
+    });
+}
+
+void warn (juce::Component& owner, const juce::String& title, const juce::String& message)
+{
+    auto* window = new juce::AlertWindow (title, message, juce::MessageBoxIconType::WarningIcon, &owner);
+    window->addButton ("OK", 0, juce::KeyPress (juce::KeyPress::escapeKey), juce::KeyPress (juce::KeyPress::returnKey));
+    showModal (window, owner, nullptr);
+}
+
+void askForText (juce::Component& owner, const juce::String& title, const juce::String& message,
+                 const juce::String& fieldName, const juce::String& fieldLabel, const juce::String& initialText,
+                 std::function<void (const juce::String&)> onAccepted)
+{
+    auto* window = new juce::AlertWindow (title, message, juce::MessageBoxIconType::QuestionIcon, nullptr);
+    window->addTextEditor (fieldName, initialText, fieldLabel, false);
+    window->addButton ("OK", 1, juce::KeyPress (juce::KeyPress::returnKey));
+    window->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+
+    showModal (window, owner, [fieldName, onAccepted = std::move (onAccepted)] (int result, juce::AlertWindow& w)
+    {
+        const auto text = w.getTextEditor (fieldName) != nullptr ? w.getTextEditorContents (fieldName) : juce::String();
+        if (result == 1 && onAccepted)
+            onAccepted (text);
+    });
+
+    // The window's own focus would land on its first button; typing belongs
+    // in the field, with the initial text selected to be replaced.
+    if (auto* field = window->getTextEditor (fieldName))
+        field->grabKeyboardFocus();
+}
+
+void releaseLookAndFeel (juce::LookAndFeel& lookAndFeel)
+{
+    auto& desktop = juce::Desktop::getInstance();
+
+    for (int i = desktop.getNumComponents(); --i >= 0;)
+        if (auto* window = dynamic_cast<juce::AlertWindow*> (desktop.getComponent (i)))
+            if (&window->getLookAndFeel() == &lookAndFeel)
+                window->setLookAndFeel (nullptr);
+}
+} // namespace EditorDialogs

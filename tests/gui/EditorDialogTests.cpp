@@ -1,0 +1,342 @@
+#include "support/EditorTestAccess.h"
+#include "support/EditorTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+using Access = CantrelEditorTestAccess;
+using EditorTestSupport::SongSpec;
+
+namespace
+{
+void pumpMessages (int milliseconds = 100)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+}
+
+juce::Array<juce::AlertWindow*> openAlerts()
+{
+    juce::Array<juce::AlertWindow*> alerts;
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* alert = dynamic_cast<juce::AlertWindow*> (desktop.getComponent (i)))
+            if (alert->isCurrentlyModal())
+                alerts.add (alert);
+    return alerts;
+}
+
+// Waits up to two seconds for a dialog to open.
+juce::AlertWindow* waitForAlert()
+{
+    for (int i = 0; i < 40; ++i)
+    {
+        if (auto alerts = openAlerts(); ! alerts.isEmpty())
+            return alerts.getLast();
+        pumpMessages (50);
+    }
+    return nullptr;
+}
+
+void waitForNoAlert()
+{
+    for (int i = 0; i < 40 && ! openAlerts().isEmpty(); ++i)
+        pumpMessages (50);
+}
+
+juce::StringArray buttonTexts (juce::AlertWindow& alert)
+{
+    juce::StringArray texts;
+    for (auto* child : alert.getChildren())
+        if (auto* button = dynamic_cast<juce::TextButton*> (child))
+            texts.add (button->getButtonText());
+    return texts;
+}
+
+juce::StringArray libraryNames (CantrelPlayerAudioProcessor& p)
+{
+    const juce::ScopedLock sl (p.libraryLock);
+    juce::StringArray names;
+    for (const auto& library : p.library.libraries)
+        names.add (library.name);
+    return names;
+}
+
+bool runXdotool (const juce::String& arguments)
+{
+    return std::system (("xdotool " + arguments + " >/dev/null 2>&1").toRawUTF8()) == 0;
+}
+
+struct EditorDialogs : ::testing::Test
+{
+    CantrelPlayerAudioProcessor processor;
+    std::unique_ptr<CantrelPlayerAudioProcessorEditor> editor;
+    juce::File folder;
+
+    void SetUp() override
+    {
+        folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("cantrel-dialogs", {}, false);
+        folder.createDirectory();
+    }
+
+    void showEditor()
+    {
+        editor = std::make_unique<CantrelPlayerAudioProcessorEditor> (processor);
+        editor->setTopLeftPosition (40, 40);
+        editor->addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
+        editor->setVisible (true);
+        pumpMessages (200);
+        editor->visibilityChanged();
+        pumpMessages (50);
+    }
+
+    void TearDown() override
+    {
+        juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+        pumpMessages (50);
+        editor.reset();
+        pumpMessages (50);
+        folder.deleteRecursively();
+    }
+
+    void expectDrawnByTheEditor (juce::AlertWindow& alert)
+    {
+        EXPECT_EQ (&alert.getLookAndFeel(), (juce::LookAndFeel*) &Access::lookAndFeel (*editor));
+        EXPECT_EQ (alert.findColour (juce::AlertWindow::backgroundColourId), juce::Colour (0xff1a1714));
+    }
+
+    // Presses a dialog button as a click would.
+    static void press (juce::AlertWindow& alert, const juce::String& text)
+    {
+        alert.triggerButtonClick (text);
+        waitForNoAlert();
+    }
+};
+} // namespace
+
+TEST_F (EditorDialogs, DeleteConfirmationAsksInTheEditorsLookAndActsOnDeleteOnly)
+{
+    EditorTestSupport::setLibraries (processor, { { "Default", {} }, { "Jazz", {} } }, 1, -1);
+    showEditor();
+
+    Access::deleteLibraryButton (*editor).triggerClick();
+    auto* alert = waitForAlert();
+    ASSERT_NE (alert, nullptr);
+    expectDrawnByTheEditor (*alert);
+    EXPECT_EQ (alert->getName(), "Delete this library?");
+    EXPECT_EQ (alert->getAlertType(), juce::MessageBoxIconType::QuestionIcon);
+    EXPECT_EQ (buttonTexts (*alert), juce::StringArray ("Delete", "Cancel"));
+
+    press (*alert, "Cancel");
+    EXPECT_EQ (libraryNames (processor), juce::StringArray ("Default", "Jazz"));
+
+    Access::deleteLibraryButton (*editor).triggerClick();
+    alert = waitForAlert();
+    ASSERT_NE (alert, nullptr);
+    press (*alert, "Delete");
+    EXPECT_EQ (libraryNames (processor), juce::StringArray ("Default"));
+    EXPECT_EQ (Access::libraryBox (*editor).getText(), "Default");
+}
+
+TEST_F (EditorDialogs, NameWindowTakesTheEditorsLookAndARefusedNameWarnsOnce)
+{
+    showEditor();
+
+    Access::newLibraryButton (*editor).triggerClick();
+    auto* nameWindow = waitForAlert();
+    ASSERT_NE (nameWindow, nullptr);
+    expectDrawnByTheEditor (*nameWindow);
+    EXPECT_EQ (nameWindow->getName(), "New library");
+    EXPECT_EQ (buttonTexts (*nameWindow), juce::StringArray ("OK", "Cancel"));
+    ASSERT_NE (nameWindow->getTextEditor ("name"), nullptr);
+
+    nameWindow->getTextEditor ("name")->setText ("  default ");
+    nameWindow->triggerButtonClick ("OK");
+
+    pumpMessages (100);
+    const auto alerts = openAlerts();
+    ASSERT_EQ (alerts.size(), 1);
+    auto* warning = alerts.getFirst();
+    expectDrawnByTheEditor (*warning);
+    EXPECT_EQ (warning->getName(), "No library was created");
+    EXPECT_EQ (warning->getAlertType(), juce::MessageBoxIconType::WarningIcon);
+    EXPECT_EQ (buttonTexts (*warning), juce::StringArray ("OK"));
+    press (*warning, "OK");
+    EXPECT_EQ (libraryNames (processor), juce::StringArray ("Default"));
+}
+
+TEST_F (EditorDialogs, RejectedFilesGiveOneWarningAndTheReadableOnesAreAdded)
+{
+    std::vector<SongSpec> present;
+    for (int i = 0; i < 98; ++i)
+        present.push_back ({ "Song " + juce::String (i), 30.0 });
+    EditorTestSupport::setLibraries (processor, { { "Default", present } }, 0, 0);
+    showEditor();
+
+    juce::Array<juce::File> chosen;
+    for (auto* name : { "a", "b", "c", "d", "e" })
+        chosen.add (EditorTestSupport::writeSineWav (folder, name, 0.2));
+
+    Access::addChosenFiles (*editor, chosen);
+
+    pumpMessages (100);
+    const auto alerts = openAlerts();
+    ASSERT_EQ (alerts.size(), 1);
+    EXPECT_EQ (alerts.getFirst()->getName(), "Some files were not added");
+    EXPECT_EQ (alerts.getFirst()->getAlertType(), juce::MessageBoxIconType::WarningIcon);
+    expectDrawnByTheEditor (*alerts.getFirst());
+    EXPECT_EQ (Access::songCountLabel (*editor).getText(), "100 / 100");
+}
+
+TEST_F (EditorDialogs, RemoveSongAsksFirstAndNotAtAllWithoutACurrentSong)
+{
+    EditorTestSupport::setLibraries (processor, { { "Default", { { "One", 30.0 }, { "Two", 30.0 } } } }, 0, 0);
+    showEditor();
+
+    Access::removeSongButton (*editor).triggerClick();
+    auto* alert = waitForAlert();
+    ASSERT_NE (alert, nullptr);
+    EXPECT_EQ (alert->getName(), "Remove this song?");
+    EXPECT_EQ (buttonTexts (*alert), juce::StringArray ("Remove", "Cancel"));
+    expectDrawnByTheEditor (*alert);
+    press (*alert, "Remove");
+
+    {
+        const juce::ScopedLock sl (processor.libraryLock);
+        ASSERT_EQ (processor.library.libraries[0].songs.size(), 1u);
+        EXPECT_EQ (processor.library.libraries[0].songs[0].title, "Two");
+    }
+
+    EditorTestSupport::setLibraries (processor, { { "Default", { { "One", 30.0 } } } }, 0, -1);
+    Access::tick (*editor);
+    Access::removeSongButton (*editor).setEnabled (true); // as if clicked before the next tick
+    Access::removeSongButton (*editor).triggerClick();
+    pumpMessages (200);
+    EXPECT_TRUE (openAlerts().isEmpty());
+}
+
+TEST_F (EditorDialogs, AnswerAfterTheEditorIsGoneChangesNothing)
+{
+    EditorTestSupport::setLibraries (processor, { { "Default", {} }, { "Jazz", {} } }, 1, -1);
+    showEditor();
+
+    Access::deleteLibraryButton (*editor).triggerClick();
+    juce::Component::SafePointer<juce::AlertWindow> alert (waitForAlert());
+    ASSERT_NE (alert, nullptr);
+
+    editor.reset();
+    pumpMessages (50);
+    ASSERT_NE (alert, nullptr);
+    EXPECT_EQ (&alert->getLookAndFeel(), &juce::LookAndFeel::getDefaultLookAndFeel());
+
+    press (*alert, "Delete");
+    EXPECT_EQ (libraryNames (processor), juce::StringArray ("Default", "Jazz"));
+}
+
+TEST_F (EditorDialogs, CreateRenameAndDeleteALibraryWithTheMouseAndKeyboard)
+{
+    if (! runXdotool ("version"))
+        GTEST_SKIP() << "xdotool is not installed";
+
+    showEditor();
+    const auto origin = editor->getScreenPosition();
+    const auto clickAt = [&] (int x, int y)
+    {
+        ASSERT_TRUE (runXdotool ("mousemove --sync " + juce::String (origin.x + x) + " " + juce::String (origin.y + y)
+                                 + " click 1"));
+    };
+    const auto typeAndConfirm = [] (const juce::String& text)
+    {
+        ASSERT_TRUE (runXdotool ("type --delay 30 '" + text + "'"));
+        pumpMessages (200);
+        ASSERT_TRUE (runXdotool ("key Return"));
+        waitForNoAlert();
+    };
+
+    // "+" opens the name window; the typed name is trimmed.
+    clickAt (686, 58);
+    auto* alert = waitForAlert();
+    ASSERT_NE (alert, nullptr);
+    EXPECT_EQ (alert->getName(), "New library");
+    typeAndConfirm ("  Jazz ");
+    EXPECT_EQ (libraryNames (processor), juce::StringArray ("Default", "Jazz"));
+    EXPECT_EQ (processor.library.activeLibrary, 1);
+
+    // A click on the name (left of the arrow) renames the active library.
+    clickAt (740, 58);
+    alert = waitForAlert();
+    ASSERT_NE (alert, nullptr);
+    EXPECT_EQ (alert->getName(), "Rename library");
+    EXPECT_EQ (alert->getTextEditorContents ("name"), "Jazz");
+    ASSERT_TRUE (runXdotool ("key ctrl+a"));
+    typeAndConfirm ("Blues");
+    EXPECT_EQ (libraryNames (processor), juce::StringArray ("Default", "Blues"));
+
+    // Escape leaves the name window without a change.
+    clickAt (686, 58);
+    ASSERT_NE (waitForAlert(), nullptr);
+    ASSERT_TRUE (runXdotool ("type --delay 30 Rock"));
+    pumpMessages (200);
+    ASSERT_TRUE (runXdotool ("key Escape"));
+    waitForNoAlert();
+    EXPECT_EQ (libraryNames (processor), juce::StringArray ("Default", "Blues"));
+
+    // "-" asks first; Return confirms the deletion.
+    clickAt (646, 58);
+    alert = waitForAlert();
+    ASSERT_NE (alert, nullptr);
+    EXPECT_EQ (alert->getName(), "Delete this library?");
+    ASSERT_TRUE (runXdotool ("key Return"));
+    waitForNoAlert();
+    EXPECT_EQ (libraryNames (processor), juce::StringArray ("Default"));
+    EXPECT_EQ (processor.library.activeLibrary, 0);
+}
+
+TEST_F (EditorDialogs, DismissingFromOutsideCountsAsCancel)
+{
+    EditorTestSupport::setLibraries (processor, { { "Default", {} }, { "Jazz", {} } }, 1, -1);
+    showEditor();
+
+    for (auto* button : { &Access::deleteLibraryButton (*editor), &Access::newLibraryButton (*editor) })
+    {
+        button->triggerClick();
+        ASSERT_NE (waitForAlert(), nullptr);
+
+        // What the quit sequence does with open dialogs.
+        juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+        waitForNoAlert();
+    }
+
+    EXPECT_EQ (libraryNames (processor), juce::StringArray ("Default", "Jazz"));
+}
+
+TEST_F (EditorDialogs, LibraryBoxOpensItsListFromTheArrowAndRenamesFromTheName)
+{
+    showEditor();
+    auto& box = Access::libraryBox (*editor);
+    ASSERT_EQ (box.getWidth(), 138);
+    ASSERT_EQ (box.getHeight(), 36);
+
+    const auto pressAt = [&box] (float x)
+    {
+        const auto now = juce::Time::getCurrentTime();
+        const juce::MouseEvent press (juce::Desktop::getInstance().getMainMouseSource(), { x, 18.0f }, {}, 1.0f, 0.0f,
+                                      0.0f, 0.0f, 0.0f, &box, &box, now, { x, 18.0f }, now, 1, false);
+        box.mouseDown (press);
+    };
+
+    pressAt (113.0f);
+    EXPECT_FALSE (box.isPopupActive());
+    auto* alert = waitForAlert();
+    ASSERT_NE (alert, nullptr);
+    EXPECT_EQ (alert->getName(), "Rename library");
+    EXPECT_EQ (alert->getTextEditorContents ("name"), "Default");
+    press (*alert, "Cancel");
+
+    pressAt (114.0f);
+    EXPECT_TRUE (box.isPopupActive());
+    pumpMessages (100);
+    EXPECT_TRUE (openAlerts().isEmpty());
+    juce::PopupMenu::dismissAllActiveMenus();
+    pumpMessages (100);
+}

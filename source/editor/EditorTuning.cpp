@@ -1,23 +1,11 @@
 #include "PluginEditor.h"
+#include "EditorDialogs.h"
 
 // The "Tune It" analysis: a job on the editor's one-thread pool whose result
 // comes back to the message thread.
 
 namespace
 {
-// The tuning failure box: asynchronous, warning icon, one "OK", tied to the
-// editor so that it goes with it.
-void showTuningFailure (juce::Component& editor, const juce::String& message)
-{
-    juce::AlertWindow::showAsync (juce::MessageBoxOptions()
-                                      .withIconType (juce::MessageBoxIconType::WarningIcon)
-                                      .withTitle ("Could not tune this song")
-                                      .withMessage (message)
-                                      .withButton ("OK")
-                                      .withAssociatedComponent (&editor),
-                                  nullptr);
-}
-
 // The analysed song within its library: the remembered position when it still
 // holds the same file, else the first song with that file; -1 when it is gone.
 int findAnalysedSong (const CantrelLibrary::Library& library, const juce::File& file, int rememberedIndex)
@@ -106,7 +94,7 @@ void CantrelPlayerAudioProcessorEditor::deliverTuningResult (const AnalysedSong&
 
     if (! result.success)
     {
-        showTuningFailure (*this, result.message);
+        EditorDialogs::warn (*this, "Could not tune this song", result.message);
         return;
     }
 

@@ -54,6 +54,7 @@ TEST (TuneItOnScreen, AFailingAnalysisShowsTheWarningBox)
 
     EXPECT_EQ (box->getName(), "Could not tune this song");
     EXPECT_EQ (box->getNumButtons(), 1);
+    EXPECT_EQ (&box->getLookAndFeel(), &Access::lookAndFeel (*editor));
     EXPECT_EQ (Access::tuneItButton (*editor).getButtonText(), "Tune It");
     {
         const juce::ScopedLock sl (processor.libraryLock);

@@ -166,3 +166,14 @@ bool PracticeTransport::isLooping() const
 {
     return positionableSource != nullptr && positionableSource->isLooping();
 }
+
+bool PracticeTransport::waitForReadAhead (int numSamples, juce::uint32 timeoutMs)
+{
+    if (bufferingSource == nullptr || numSamples <= 0)
+        return true;
+
+    // The buffer only needs a buffer of the right shape to know what to wait for.
+    juce::AudioBuffer<float> probe (1, 1);
+    const juce::AudioSourceChannelInfo info (&probe, 0, numSamples);
+    return bufferingSource->waitForNextAudioBlockReady (info, timeoutMs);
+}

@@ -44,6 +44,10 @@ public:
 
     double getSampleRate() const noexcept { return sampleRate; }
 
+    // For callers off the audio thread that render faster than real time:
+    // waits until the read-ahead holds the next numSamples, or the time-out.
+    bool waitForReadAhead (int numSamples, juce::uint32 timeoutMs);
+
 private:
     double outputPerSourceSample() const noexcept;
 

@@ -36,8 +36,9 @@ void CantrelPlayerAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer
     const int numInputs = getTotalNumInputChannels();
     const int numOutputs = getTotalNumOutputChannels();
 
-    // The tuner hears the untouched input, whatever happens to the song.
-    pitchAnalyser.captureBlock (buffer, numInputs);
+    // The tuner hears the untouched input, whatever happens to the song; it is
+    // never told of more channels than the block carries.
+    pitchAnalyser.captureBlock (buffer, juce::jmin (numInputs, buffer.getNumChannels()));
 
     // The standalone application never lets the live input through.
     if (wrapperType == wrapperType_Standalone)

@@ -15,7 +15,18 @@ constexpr int fifoCapacity = 1 << 16;
 constexpr int retrieveSamples = 8192;
 // Output held back at start beyond one call's worth: the stretcher delivers in
 // bursts, and without this margin the first seconds run dry now and then.
-constexpr int startCushion = 256;
+// It grows to the largest burst seen, which at slow speeds spans several calls.
+constexpr int startCushion = 512;
+// Queued output the ratio control aims to keep after each call, at least, and
+// above the largest burst. The stretcher's real output rate differs from the
+// requested ratio by a little (its hops are whole samples), so without this
+// the queue drifts dry over a minute or two.
+constexpr double targetLeftover = 768.0;
+constexpr double burstMargin = 256.0;
+// Ratio correction per sample of queue error, and its limit (time only; the
+// pitch is unaffected, and 0.5 % of tempo is inaudible).
+constexpr double correctionPerSample = 4.0e-6;
+constexpr double correctionLimit = 0.005;
 
 // The library reports through a logger; the audio thread must never write logs.
 struct SilentLogger final : RubberBand::RubberBandStretcher::Logger
@@ -81,6 +92,9 @@ void StretchKit::reset()
     discardRemaining = 0;
     totalIn = totalOut = 0;
     startupSilence = 0;
+    averageLeftover = targetLeftover;
+    queueCorrection = 0.0;
+    largestBurst = 0;
 }
 
 void StretchKit::setTransposeFactor (float factor, float)
@@ -127,7 +141,9 @@ void StretchKit::updateRatio (int inputSamples, int outputSamples)
     if (totalIn <= 0)
         return;
 
-    const double ratio = std::clamp ((double) totalOut / (double) totalIn, 0.125, 8.0);
+    // Steps of 1e-4 keep the stretcher from being retuned on every call.
+    const double correction = std::round (queueCorrection * 1.0e4) * 1.0e-4;
+    const double ratio = std::clamp ((double) totalOut / (double) totalIn * (1.0 + correction), 0.125, 8.0);
     if (std::abs (ratio - appliedRatio) > 1.0e-7 * ratio)
     {
         appliedRatio = ratio;
@@ -201,6 +217,7 @@ void StretchKit::drainStretcher()
 void StretchKit::process (const float* const* inputs, int inputSamples,
                           float* const* outputs, int outputSamples)
 {
+    ++processCalls;
     if (outputSamples <= 0)
         return;
 
@@ -223,13 +240,15 @@ void StretchKit::process (const float* const* inputs, int inputSamples,
     else
         updateRatio (inputSamples, outputSamples);
 
+    const int fillBefore = fifoFill();
     feed (inputs, 0, inputSamples);
+    largestBurst = std::max (largestBurst, fifoFill() - fillBefore);
 
     // Until a whole call's worth is queued the output stays silent: starting
     // earlier would only run dry again a moment later.
     if (! outputStarted)
     {
-        if (fifoFill() < outputSamples + startCushion)
+        if (fifoFill() < outputSamples + std::max (startCushion, largestBurst))
         {
             startupSilence += outputSamples;
             clearOutputs (0);
@@ -242,6 +261,11 @@ void StretchKit::process (const float* const* inputs, int inputSamples,
     for (int ch = 0; ch < channels; ++ch)
         std::memcpy (outputs[ch], fifo[(size_t) ch].data() + fifoRead, sizeof (float) * (size_t) count);
     fifoRead += count;
+
+    averageLeftover += 0.02 * ((double) fifoFill() - averageLeftover);
+    const double target = std::max (targetLeftover, largestBurst + burstMargin);
+    queueCorrection = std::clamp ((target - averageLeftover) * correctionPerSample,
+                                  -correctionLimit, correctionLimit);
 
     if (fifoRead == fifoWrite)
         fifoRead = fifoWrite = 0;

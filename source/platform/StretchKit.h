@@ -53,6 +53,7 @@ public:
     // since the last reset (start-up silence) and outside it (underruns).
     int64_t getStartupSilenceSamples() const noexcept { return startupSilence; }
     int64_t getUnderrunCount() const noexcept { return underruns; }
+    int64_t getProcessCallCount() const noexcept { return processCalls; }
     double getAppliedTimeRatio() const noexcept { return appliedRatio; }
     int getChannels() const noexcept { return channels; }
     Engine getEngine() const noexcept { return engine; }
@@ -85,7 +86,11 @@ private:
     int64_t discardRemaining = 0;
     int64_t totalIn = 0, totalOut = 0;
     double appliedRatio = 1.0;
+    double averageLeftover = 0.0;
+    double queueCorrection = 0.0;
+    int largestBurst = 0;
     double pitchScale = 1.0;
     int64_t startupSilence = 0;
     int64_t underruns = 0;
+    int64_t processCalls = 0;
 };

@@ -30,7 +30,11 @@ public:
         faster      // the older phase-vocoder engine
     };
 
-    static constexpr Engine defaultEngine = Engine::finerShort;
+    // Chosen by measurement on music-like material (see the playback
+    // benchmark): the full engine leaves 5 to 10 dB less energy off the
+    // partials of a held chord than its short window, for about twice the
+    // CPU (still near a tenth of one core) and a longer silence after a reset.
+    static constexpr Engine defaultEngine = Engine::finer;
 
     explicit StretchKit (long seed, Engine engine = defaultEngine);
     ~StretchKit();

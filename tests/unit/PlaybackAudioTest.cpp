@@ -127,8 +127,13 @@ TEST (PlaybackAudio, TransportAdvancesAtSpeedTimesRealTime)
         EXPECT_EQ (h->stretch.stretcher->getUnderrunCount(), 0);
 
         // Once sounding, no block falls silent: the music has no gaps.
+        int firstSounding = 0;
+        while (firstSounding < blocks && TestAudio::rms (out.getReadPointer (0, firstSounding * 512), 512) < 1.0e-4)
+            ++firstSounding;
+        EXPECT_LT (firstSounding * 512, 48000 / 4); // the start-up silence is short
+
         int silentBlocks = 0;
-        for (int b = 20; b < blocks; ++b)
+        for (int b = firstSounding; b < blocks; ++b)
             if (TestAudio::rms (out.getReadPointer (0, b * 512), 512) < 1.0e-4)
                 ++silentBlocks;
         EXPECT_EQ (silentBlocks, 0);

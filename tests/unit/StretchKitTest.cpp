@@ -85,7 +85,7 @@ TEST (StretchKit, StartsAlignedAfterAShortSilence)
 
         const auto silence = kit.getStartupSilenceSamples();
         EXPECT_GT (silence, 0);
-        EXPECT_LT (silence, speed < 1.0 ? 0.2 * 48000 : 0.1 * 48000);
+        EXPECT_LT (silence, speed < 1.0 ? 0.3 * 48000 : 0.15 * 48000);
         for (juce::int64 i = 0; i < silence; ++i)
             ASSERT_EQ (out[(size_t) i], 0.0f);
 

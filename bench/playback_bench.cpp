@@ -92,7 +92,7 @@ struct Setting
 struct PlaybackFigures
 {
     double cpuPerSecond = 0.0, worstBlockMs = 0.0, worstBlockCpuMs = 0.0, silenceAfterSeekMs = 0.0, outputSeconds = 0.0;
-    long allocations = 0;
+    long allocations = 0, loopAllocations = 0;
     juce::int64 underruns = 0;
 };
 
@@ -138,6 +138,25 @@ PlaybackFigures measurePlayback (const juce::File& file, const Setting& setting)
     figures.cpuPerSecond = cpu / juce::jmax (1.0e-9, figures.outputSeconds);
     figures.allocations = allocations.exchange (0);
     figures.underruns = h->stretch.stretcher->getUnderrunCount();
+
+    // Loop wraps reset the stretcher on the audio thread: count there too.
+    if (h->isPlaying())
+    {
+        const double here = h->getPositionSeconds();
+        h->loopStartSeconds = juce::jmax (0.0, here - 0.3);
+        h->loopEndSeconds = here;
+        h->loopEnabled = true;
+        for (int b = 0; b < (int) (3.0 * rate / blockSize); ++b)
+        {
+            h->transport.waitForReadAhead (3 * blockSize, 2000);
+            block.clear();
+            countingAllocations = true;
+            h->processBlock (block, midi);
+            countingAllocations = false;
+        }
+        h->loopEnabled = false;
+        figures.loopAllocations = allocations.exchange (0);
+    }
 
     // A seek resets the stretcher: how long until the song sounds again.
     h->setPositionSeconds (5.0);
@@ -314,8 +333,8 @@ int main()
     const bool haveSoundstretch = std::system ("command -v soundstretch > /dev/null 2>&1") == 0;
 
     std::printf ("Playback at 48 kHz, 512-frame stereo blocks, 60 s music-like file; CPU seconds per second of output audio\n\n");
-    std::printf ("| setting | CPU s/s | worst block CPU ms | worst block wall ms | allocations | underruns | silence after seek ms | rubberband CPU s/s | x ours | soundstretch CPU s/s | x ours |\n");
-    std::printf ("|---|---|---|---|---|---|---|---|---|---|---|\n");
+    std::printf ("| setting | CPU s/s | worst block CPU ms | worst block wall ms | allocations | allocations in loop wraps (inside the stretcher library, one per reset) | underruns | silence after seek ms | rubberband CPU s/s | x ours | soundstretch CPU s/s | x ours |\n");
+    std::printf ("|---|---|---|---|---|---|---|---|---|---|---|---|\n");
 
     for (const auto& s : settings)
     {
@@ -332,9 +351,9 @@ int main()
                               + " -pitch=" + juce::String (s.semitones));
 
         const double rbPerSecond = rb / outputSeconds, ssPerSecond = ss / outputSeconds;
-        std::printf ("| %s | %.4f | %.2f | %.2f | %ld | %lld | %.1f | %s | %s | %s | %s |\n", s.name, ours.cpuPerSecond,
+        std::printf ("| %s | %.4f | %.2f | %.2f | %ld | %ld | %lld | %.1f | %s | %s | %s | %s |\n", s.name, ours.cpuPerSecond,
                      ours.worstBlockCpuMs, ours.worstBlockMs,
-                     ours.allocations, (long long) ours.underruns, ours.silenceAfterSeekMs,
+                     ours.allocations, ours.loopAllocations, (long long) ours.underruns, ours.silenceAfterSeekMs,
                      rb >= 0 ? juce::String (rbPerSecond, 4).toRawUTF8() : "n/a",
                      rb >= 0 ? juce::String (rbPerSecond / ours.cpuPerSecond, 2).toRawUTF8() : "n/a",
                      ss >= 0 ? juce::String (ssPerSecond, 4).toRawUTF8() : "n/a",

@@ -8,8 +8,8 @@
 
 namespace
 {
-// Largest piece handed to the stretcher in one call; its buffers are sized for it.
-constexpr int maxPieceSamples = 1024;
+// Largest slice handed to the stretcher in one call; its buffers are sized for it.
+constexpr int maxSliceSamples = 1024;
 // Output queue per channel: far above the few thousand samples in flight.
 constexpr int fifoCapacity = 1 << 16;
 constexpr int retrieveSamples = 8192;
@@ -65,16 +65,16 @@ void StretchKit::presetDefault (int channelCount, float sampleRate)
 {
     channels = std::max (1, channelCount);
     rate = (std::isfinite (sampleRate) && sampleRate > 0.0f) ? (double) sampleRate : 48000.0;
-    maxPiece = maxPieceSamples;
+    maxSlice = maxSliceSamples;
 
     stretcher = std::make_unique<RubberBand::RubberBandStretcher> (
         (size_t) std::lround (rate), (size_t) channels, std::make_shared<SilentLogger>(),
         optionsFor (engine), 1.0, pitchScale);
-    stretcher->setMaxProcessSize ((size_t) maxPiece);
+    stretcher->setMaxProcessSize ((size_t) maxSlice);
 
     fifo.assign ((size_t) channels, std::vector<float> ((size_t) fifoCapacity, 0.0f));
     scratch.assign ((size_t) channels, std::vector<float> ((size_t) retrieveSamples, 0.0f));
-    silence.assign ((size_t) maxPiece, 0.0f);
+    silence.assign ((size_t) maxSlice, 0.0f);
     inPointers.assign ((size_t) channels, nullptr);
     outPointers.assign ((size_t) channels, nullptr);
 
@@ -155,14 +155,14 @@ void StretchKit::feed (const float* const* inputs, int offset, int count)
 {
     while (count > 0)
     {
-        const int piece = std::min (count, maxPiece);
+        const int slice = std::min (count, maxSlice);
         for (int ch = 0; ch < channels; ++ch)
             inPointers[(size_t) ch] = inputs[ch] + offset;
 
-        stretcher->process (inPointers.data(), (size_t) piece, false);
+        stretcher->process (inPointers.data(), (size_t) slice, false);
         drainStretcher();
-        offset += piece;
-        count -= piece;
+        offset += slice;
+        count -= slice;
     }
 }
 
@@ -170,13 +170,13 @@ void StretchKit::feedSilence (int count)
 {
     while (count > 0)
     {
-        const int piece = std::min (count, maxPiece);
+        const int slice = std::min (count, maxSlice);
         for (int ch = 0; ch < channels; ++ch)
             inPointers[(size_t) ch] = silence.data();
 
-        stretcher->process (inPointers.data(), (size_t) piece, false);
+        stretcher->process (inPointers.data(), (size_t) slice, false);
         drainStretcher();
-        count -= piece;
+        count -= slice;
     }
 }
 

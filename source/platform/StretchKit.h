@@ -75,7 +75,7 @@ private:
     std::unique_ptr<RubberBand::RubberBandStretcher> stretcher;
 
     int channels = 0;
-    int maxPiece = 0;
+    int maxSlice = 0;
     double rate = 48000.0;
 
     std::vector<std::vector<float>> fifo;   // per channel, linear, compacted when read

@@ -216,7 +216,6 @@ TEST (PlaybackAudio, GainMuteAndChannelHandling)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        juce::PluginHostType::jucePlugInClientCurrentWrapperType = juce::AudioProcessor::wrapperType_Undefined;
         juce::AudioProcessor::setTypeOfNextNewPlugin (c.standalone ? juce::AudioProcessor::wrapperType_Standalone
                                                                    : juce::AudioProcessor::wrapperType_Undefined);
         PlaybackHarness h;

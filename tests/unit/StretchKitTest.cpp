@@ -147,3 +147,21 @@ TEST (StretchKit, ProcessBeforePresetIsHarmless)
     EXPECT_EQ (kit.getChannels(), 0); // nothing configured, nothing touched
     EXPECT_EQ (out[0], 1.0f);
 }
+
+TEST (StretchKit, SpeedAndTranspositionChangesWhilePlayingNeverRunDry)
+{
+    StretchKit kit (1);
+    kit.presetDefault (2, 48000.0f);
+    SineFeeder feeder (kit);
+
+    struct Step { double speed; float transpose; };
+    for (const auto step : { Step { 0.75, 1.0f }, Step { 1.1, 1.19f }, Step { 0.5, 0.89f }, Step { 1.25, 1.0f },
+                             Step { 0.25, 1.5f }, Step { 0.9, 1.0f }, Step { 1.0, 0.75f } })
+    {
+        SCOPED_TRACE (step.speed);
+        kit.setTransposeFactor (step.transpose);
+        feeder.run (step.speed, 470); // 5 s each
+        EXPECT_EQ (kit.getUnderrunCount(), 0);
+        EXPECT_NEAR (kit.getAppliedTimeRatio(), 1.0 / step.speed, 0.006 / step.speed);
+    }
+}

@@ -1,16 +1,40 @@
 #pragma once
 
-// Time-stretch and pitch-shift state of the playback path. Placeholder until
-// the stretch layer lands: it only knows how to forget its history.
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include "platform/StretchKit.h"
+
+#include <memory>
+
+// Time-stretch and pitch-shift state of the playback path: the stretcher, its
+// input buffer for one chunk, the fractional read position carried between
+// chunks, and the fade-in that follows a switch between the straight and the
+// stretched path. Guarded by the processor's audioLock.
 struct CantrelPlaybackStretch
 {
-    bool prepared = false;
-    int inputPosition = 0;
-    int fadeRemaining = 0;
+    // Fixed seed handed to the stretcher: 'CNTL', first character highest.
+    static constexpr long seed = ('C' << 24) | ('N' << 16) | ('T' << 8) | 'L';
 
-    void reset() noexcept
-    {
-        inputPosition = 0;
-        fadeRemaining = 0;
-    }
+    CantrelPlaybackStretch();
+
+    // Configures the stretcher and sizes the input buffer; allocates, so it
+    // runs only from prepareToPlay. Leaves the state reset and prepared.
+    void prepare (double hostSampleRate, int blockSize);
+
+    // Forgets the carried position, any fade under way and the stretcher's
+    // history; keeps the path and the buffers.
+    void reset() noexcept;
+
+    // Fade-in length after a path switch: 8 ms, at least 64 samples.
+    int fadeSamples() const noexcept;
+
+    std::unique_ptr<StretchKit> stretcher;
+    juce::AudioBuffer<float> inputBuffer;
+    double inputPosition = 0.0;
+    double sampleRate = 48000.0;
+    int maxBlock = 0;
+    int fadeRemaining = 0;
+    int fadeLength = 1;
+    bool bypassed = true;
+    bool prepared = false;
 };

@@ -7,6 +7,7 @@
 #include "AmbrelPitchAnalyser.h"
 #include "CantrelLibrary.h"
 #include "CantrelPlaybackStretch.h"
+#include "PracticeTransport.h"
 
 #include <atomic>
 #include <memory>
@@ -95,7 +96,7 @@ public:
     juce::AudioFormatManager formatManager;
     juce::TimeSliceThread readerThread { "Cantrel Player audio reader" };
     std::unique_ptr<juce::AudioFormatReaderSource> readerSource;
-    juce::AudioTransportSource transport;
+    PracticeTransport transport;
     CantrelPlaybackStretch stretch;
     juce::CriticalSection audioLock;
     juce::AudioBuffer<float> playBuffer;
@@ -111,6 +112,27 @@ public:
 
 private:
     void handleAsyncUpdate() override;
+
+    // Audio-block helpers; the caller holds audioLock.
+    void renderSongBlock (int numSamples);
+    void wrapLoopIfDue();
+    void mixSongInto (juce::AudioBuffer<float>& buffer, int numSamples) const;
+
+    // Duration of the selected song, 0 when none (takes libraryLock).
+    double selectedSongDuration() const;
+
+    // Last transport state seen under audioLock, answered while the audio
+    // thread holds the lock. Written under audioLock only.
+    void publishTransportState() noexcept;
+    std::atomic<bool> publishedPlaying { false };
+    std::atomic<double> publishedPosition { 0.0 };
+
+    // Raw parameter values read by the audio thread, looked up once.
+    std::atomic<float>* const rawSongVolume { parameters.getRawParameterValue ("songVolume") };
+    std::atomic<float>* const rawBaseSpeed { parameters.getRawParameterValue ("baseSpeed") };
+    std::atomic<float>* const rawPitch { parameters.getRawParameterValue ("pitchSemitones") };
+    std::atomic<float>* const rawHalfSpeed { parameters.getRawParameterValue ("halfSpeed") };
+    std::atomic<float>* const rawMute { parameters.getRawParameterValue ("muteSong") };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CantrelPlayerAudioProcessor)
 };

@@ -1,13 +1,23 @@
 #include "PluginProcessor.h"
 
-// Placeholder audio path: plays the transport straight through.
+#include <cmath>
+
 void CantrelPlayerAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
     const juce::ScopedLock sl (audioLock);
-    transport.prepareToPlay (samplesPerBlock, sampleRate);
-    playBuffer.setSize (2, samplesPerBlock);
-    stretch.reset();
+
+    playBuffer.setSize (2, juce::jmax (0, samplesPerBlock));
+    playBuffer.clear();
+
+    stretch.prepare (sampleRate, samplesPerBlock);
+
+    // The stretched path asks the transport for up to a whole input buffer in
+    // one read, so the transport's resampler is sized for that, not the block.
+    transport.prepareToPlay (juce::jmax (samplesPerBlock, stretch.inputBuffer.getNumSamples()), sampleRate);
+
+    pitchAnalyser.prepare (sampleRate);
     prepared = true;
+    publishTransportState();
 }
 
 void CantrelPlayerAudioProcessor::releaseResources()
@@ -15,26 +25,172 @@ void CantrelPlayerAudioProcessor::releaseResources()
     const juce::ScopedLock sl (audioLock);
     transport.releaseResources();
     stretch.reset();
+    pitchAnalyser.stopAnalysis();
     prepared = false;
 }
 
 void CantrelPlayerAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
-    juce::ScopedNoDenormals noDenormals;
-    pitchAnalyser.captureBlock (buffer, getTotalNumInputChannels());
+    const juce::ScopedNoDenormals noDenormals;
+    const int numSamples = buffer.getNumSamples();
+    const int numInputs = getTotalNumInputChannels();
+    const int numOutputs = getTotalNumOutputChannels();
 
+    // The tuner hears the untouched input, whatever happens to the song; it is
+    // never told of more channels than the block carries.
+    pitchAnalyser.captureBlock (buffer, juce::jmin (numInputs, buffer.getNumChannels()));
+
+    // The standalone application never lets the live input through.
     if (wrapperType == wrapperType_Standalone)
-        for (int ch = 0; ch < getTotalNumInputChannels(); ++ch)
-            buffer.clear (ch, 0, buffer.getNumSamples());
+        for (int ch = 0; ch < juce::jmin (numInputs, buffer.getNumChannels()); ++ch)
+            buffer.clear (ch, 0, numSamples);
 
-    const juce::ScopedTryLock stl (audioLock);
-    if (! stl.isLocked() || ! prepared || buffer.getNumSamples() > playBuffer.getNumSamples())
+    for (int ch = numInputs; ch < juce::jmin (numOutputs, buffer.getNumChannels()); ++ch)
+        buffer.clear (ch, 0, numSamples);
+
+    playBuffer.setSize (2, numSamples, false, false, true);
+    playBuffer.clear();
+
+    const juce::ScopedTryLock tryLock (audioLock);
+
+    if (tryLock.isLocked())
+    {
+        if (prepared && readerSource != nullptr && transport.isPlaying())
+        {
+            renderSongBlock (numSamples);
+            wrapLoopIfDue();
+        }
+
+        publishTransportState();
+    }
+
+    mixSongInto (buffer, numSamples);
+}
+
+void CantrelPlayerAudioProcessor::renderSongBlock (int numSamples)
+{
+    const float halfFactor = rawHalfSpeed->load() >= 0.5f ? 0.5f : 1.0f;
+    const double ratio = (double) (halfFactor * rawBaseSpeed->load()) / 100.0;
+    double speed = ratio < 0.25 ? 0.25 : juce::jmin (ratio, 1.25);
+
+    // A speed or pitch that is not a number plays as if unchanged.
+    if (! std::isfinite (speed))
+        speed = 1.0;
+
+    const float rawSemitones = rawPitch->load();
+    const int roundedSemitones = std::isfinite (rawSemitones) ? juce::roundToInt (rawSemitones) : 0;
+    const int semitones = juce::jlimit (-12, 12, roundedSemitones);
+    const bool bypass = std::abs (speed - 1.0) <= 0.0001 && roundedSemitones == 0;
+
+    if (! stretch.prepared || playBuffer.getNumSamples() < 1)
         return;
 
-    juce::AudioSourceChannelInfo info (&playBuffer, 0, buffer.getNumSamples());
-    transport.getNextAudioBlock (info);
+    if (bypass != stretch.bypassed)
+    {
+        stretch.bypassed = bypass;
+        stretch.inputPosition = 0.0;
 
-    const auto gain = juce::Decibels::decibelsToGain (parameters.getRawParameterValue ("songVolume")->load());
-    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-        buffer.addFrom (ch, 0, playBuffer, juce::jmin (ch, 1), 0, buffer.getNumSamples(), gain);
+        if (! bypass)
+            stretch.stretcher->reset();
+
+        stretch.fadeLength = stretch.fadeSamples();
+        stretch.fadeRemaining = stretch.fadeLength;
+    }
+
+    const float factor = (float) std::pow (2.0, (double) ((float) semitones / 12.0f));
+    const int inputCapacity = stretch.inputBuffer.getNumSamples();
+    const auto totalLength = transport.getTotalLength();
+
+    for (int offset = 0, remaining = numSamples; remaining > 0;)
+    {
+        const int chunk = juce::jmin (remaining, stretch.maxBlock);
+        const auto before = transport.getNextReadPosition();
+        bool progressed = false;
+
+        if (stretch.bypassed)
+        {
+            transport.getNextAudioBlock (juce::AudioSourceChannelInfo (&playBuffer, offset, chunk));
+            const auto after = transport.getNextReadPosition();
+            progressed = after > before || (totalLength >= 1 && after >= totalLength);
+        }
+        else
+        {
+            const double need = stretch.inputPosition + (double) chunk * speed;
+            const int count = juce::jlimit (1, juce::jmax (1, inputCapacity), (int) std::floor (need + 1e-9));
+
+            stretch.inputBuffer.clear (0, count);
+            playBuffer.clear (offset, chunk);
+            transport.getNextAudioBlock (juce::AudioSourceChannelInfo (&stretch.inputBuffer, 0, count));
+
+            const auto after = transport.getNextReadPosition();
+            progressed = after > before || (totalLength >= 1 && after >= totalLength);
+
+            if (progressed)
+            {
+                stretch.inputPosition = need - count;
+                stretch.stretcher->setTransposeFactor (factor);
+
+                float* outputs[2] = { playBuffer.getWritePointer (0, offset), playBuffer.getWritePointer (1, offset) };
+                stretch.stretcher->process (stretch.inputBuffer.getArrayOfReadPointers(), count, outputs, chunk);
+            }
+        }
+
+        if (progressed && stretch.fadeRemaining >= 1)
+        {
+            auto* left = playBuffer.getWritePointer (0, offset);
+            auto* right = playBuffer.getWritePointer (1, offset);
+            const float length = (float) juce::jmax (stretch.fadeLength, 1);
+
+            for (int i = 0; i < chunk && stretch.fadeRemaining >= 1; ++i, --stretch.fadeRemaining)
+            {
+                const float gain = 1.0f - (float) stretch.fadeRemaining / length;
+                left[i] *= gain;
+                right[i] *= gain;
+            }
+        }
+
+        offset += chunk;
+        remaining -= chunk;
+    }
+}
+
+void CantrelPlayerAudioProcessor::wrapLoopIfDue()
+{
+    const double start = loopStartSeconds.load();
+    const double end = loopEndSeconds.load();
+
+    if (! loopEnabled.load() || ! (end > start))
+        return;
+
+    if (transport.getCurrentPosition() < end)
+        return;
+
+    const double rate = transport.getSampleRate();
+    if (rate > 0.0)
+        transport.setNextReadPosition ((juce::int64) (start * rate));
+
+    stretch.reset();
+}
+
+void CantrelPlayerAudioProcessor::mixSongInto (juce::AudioBuffer<float>& buffer, int numSamples) const
+{
+    if (rawMute->load() >= 0.5f)
+        return;
+
+    const float volumeDb = rawSongVolume->load();
+    const float gain = volumeDb > -60.0f ? std::pow (10.0f, volumeDb * 0.05f) : 0.0f;
+
+    if (buffer.getNumChannels() < 1 || numSamples < 1 || playBuffer.hasBeenCleared())
+        return;
+
+    buffer.addFrom (0, 0, playBuffer, 0, 0, numSamples, gain);
+
+    if (buffer.getNumChannels() >= 2)
+        buffer.addFrom (1, 0, playBuffer, 1, 0, numSamples, gain);
+}
+
+void CantrelPlayerAudioProcessor::publishTransportState() noexcept
+{
+    publishedPlaying = transport.isPlaying();
+    publishedPosition = transport.getCurrentPosition();
 }

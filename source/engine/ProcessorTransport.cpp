@@ -1,5 +1,7 @@
 #include "PluginProcessor.h"
 
+#include <cmath>
+
 namespace
 {
 float rawValue (const juce::AudioProcessorValueTreeState& parameters, const char* id)
@@ -109,6 +111,7 @@ void CantrelPlayerAudioProcessor::play()
     const juce::ScopedLock sl (audioLock);
     if (readerSource != nullptr)
         transport.start();
+    publishTransportState();
 }
 
 void CantrelPlayerAudioProcessor::pause()
@@ -116,6 +119,7 @@ void CantrelPlayerAudioProcessor::pause()
     const juce::ScopedLock sl (audioLock);
     if (transport.isPlaying())
         transport.stop();
+    publishTransportState();
 }
 
 void CantrelPlayerAudioProcessor::stop()
@@ -124,42 +128,58 @@ void CantrelPlayerAudioProcessor::stop()
     transport.stop();
     transport.setPosition (0.0);
     stretch.reset();
+    publishTransportState();
 }
 
+// While the audio thread holds the lock, the state it published at the end of
+// its last block stands in: answering "stopped at 0:00" would make a key press
+// that lands there set a loop point to 0 or start playback instead of pausing.
 bool CantrelPlayerAudioProcessor::isPlaying() const
 {
     const juce::ScopedTryLock stl (audioLock);
-    return stl.isLocked() && transport.isPlaying();
-}
-
-void CantrelPlayerAudioProcessor::setPositionSeconds (double seconds)
-{
-    double duration = 0.0;
-    {
-        const juce::ScopedLock sl (libraryLock);
-        duration = library.getSelectedSong().duration;
-    }
-
-    const juce::ScopedLock sl (audioLock);
-    const auto limit = juce::jmax (duration, 0.0);
-    transport.setPosition (seconds < 0.0 ? 0.0 : juce::jmin (seconds, limit));
-    stretch.reset();
-}
-
-void CantrelPlayerAudioProcessor::seekBySeconds (double deltaSeconds)
-{
-    double current = 0.0;
-    {
-        const juce::ScopedLock sl (audioLock);
-        current = transport.getCurrentPosition();
-    }
-    setPositionSeconds (current + deltaSeconds);
+    return stl.isLocked() ? transport.isPlaying() : publishedPlaying.load();
 }
 
 double CantrelPlayerAudioProcessor::getPositionSeconds() const
 {
     const juce::ScopedTryLock stl (audioLock);
-    return stl.isLocked() ? transport.getCurrentPosition() : 0.0;
+    return stl.isLocked() ? transport.getCurrentPosition() : publishedPosition.load();
+}
+
+double CantrelPlayerAudioProcessor::selectedSongDuration() const
+{
+    const juce::ScopedLock sl (libraryLock);
+    return library.getSelectedSong().duration;
+}
+
+namespace
+{
+double clampToSong (double seconds, double duration)
+{
+    if (! std::isfinite (seconds) || seconds < 0.0)
+        return 0.0;
+    return juce::jmin (seconds, juce::jmax (duration, 0.0));
+}
+} // namespace
+
+void CantrelPlayerAudioProcessor::setPositionSeconds (double seconds)
+{
+    const auto duration = selectedSongDuration();
+
+    const juce::ScopedLock sl (audioLock);
+    transport.setPosition (clampToSong (seconds, duration));
+    stretch.reset();
+    publishTransportState();
+}
+
+void CantrelPlayerAudioProcessor::seekBySeconds (double deltaSeconds)
+{
+    const auto duration = selectedSongDuration();
+
+    const juce::ScopedLock sl (audioLock);
+    transport.setPosition (clampToSong (transport.getCurrentPosition() + deltaSeconds, duration));
+    stretch.reset();
+    publishTransportState();
 }
 
 void CantrelPlayerAudioProcessor::setPitchSemitones (int semitones)
@@ -219,9 +239,12 @@ void CantrelPlayerAudioProcessor::loadCurrentSource()
 
             if (playWhenLoaded.exchange (false))
                 transport.start();
+
+            publishTransportState();
             return;
         }
     }
 
     playWhenLoaded = false;
+    publishTransportState();
 }

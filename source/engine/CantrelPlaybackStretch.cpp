@@ -1,0 +1,36 @@
+#include "CantrelPlaybackStretch.h"
+
+CantrelPlaybackStretch::CantrelPlaybackStretch()
+    : stretcher (std::make_unique<StretchKit> (seed))
+{
+}
+
+void CantrelPlaybackStretch::prepare (double hostSampleRate, int blockSize)
+{
+    sampleRate = hostSampleRate > 0.0 ? hostSampleRate : 48000.0;
+    maxBlock = blockSize > 1 ? blockSize : 1;
+
+    stretcher->presetDefault (2, (float) sampleRate);
+
+    // Room for the most input one chunk can ask for (speed up to 1.25 plus the
+    // carried fraction), without giving up a larger allocation.
+    inputBuffer.setSize (2, 2 * maxBlock + 16, false, true, true);
+    inputBuffer.clear();
+
+    reset();
+    prepared = true;
+}
+
+void CantrelPlaybackStretch::reset() noexcept
+{
+    inputPosition = 0.0;
+    fadeRemaining = 0;
+
+    if (prepared)
+        stretcher->reset();
+}
+
+int CantrelPlaybackStretch::fadeSamples() const noexcept
+{
+    return juce::jmax (64, juce::roundToInt (sampleRate * 0.008));
+}

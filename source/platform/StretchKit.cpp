@@ -1,0 +1,278 @@
+#include "StretchKit.h"
+
+#include <rubberband/RubberBandStretcher.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace
+{
+// Largest slice handed to the stretcher in one call; its buffers are sized for it.
+constexpr int maxSliceSamples = 1024;
+// Output queue per channel: far above the few thousand samples in flight.
+constexpr int fifoCapacity = 1 << 16;
+constexpr int retrieveSamples = 8192;
+// Output held back at start beyond one call's worth: the stretcher delivers in
+// bursts, and without this margin the first seconds run dry now and then.
+// It grows to the largest burst seen, which at slow speeds spans several calls.
+constexpr int startCushion = 512;
+// Queued output the ratio control aims to keep after each call, at least, and
+// above the largest burst. The stretcher's real output rate differs from the
+// requested ratio by a little (its hops are whole samples), so without this
+// the queue drifts dry over a minute or two.
+constexpr double targetLeftover = 768.0;
+constexpr double burstMargin = 256.0;
+// Ratio correction per sample of queue error, and its limit (time only; the
+// pitch is unaffected, and 0.5 % of tempo is inaudible).
+constexpr double correctionPerSample = 4.0e-6;
+constexpr double correctionLimit = 0.005;
+
+// The library reports through a logger; the audio thread must never write logs.
+struct SilentLogger final : RubberBand::RubberBandStretcher::Logger
+{
+    void log (const char*) override {}
+    void log (const char*, double) override {}
+    void log (const char*, double, double) override {}
+};
+
+RubberBand::RubberBandStretcher::Options optionsFor (StretchKit::Engine engine)
+{
+    using S = RubberBand::RubberBandStretcher;
+    // Real time, one thread, and a pitch method that lets the transposition
+    // change while playing (the newer engine fixes it at construction).
+    S::Options options = S::OptionProcessRealTime | S::OptionThreadingNever
+                       | S::OptionPitchHighConsistency | S::OptionChannelsTogether;
+
+    switch (engine)
+    {
+        case StretchKit::Engine::finer:      return options | S::OptionEngineFiner;
+        case StretchKit::Engine::finerShort: return options | S::OptionEngineFiner | S::OptionWindowShort;
+        case StretchKit::Engine::faster:     return options | S::OptionEngineFaster;
+    }
+    return options;
+}
+} // namespace
+
+StretchKit::StretchKit (long seedToUse, Engine engineToUse)
+    : seed (seedToUse), engine (engineToUse)
+{
+}
+
+StretchKit::~StretchKit() = default;
+
+void StretchKit::presetDefault (int channelCount, float sampleRate)
+{
+    channels = std::max (1, channelCount);
+    rate = (std::isfinite (sampleRate) && sampleRate > 0.0f) ? (double) sampleRate : 48000.0;
+    maxSlice = maxSliceSamples;
+
+    stretcher = std::make_unique<RubberBand::RubberBandStretcher> (
+        (size_t) std::lround (rate), (size_t) channels, std::make_shared<SilentLogger>(),
+        optionsFor (engine), 1.0, pitchScale);
+    stretcher->setMaxProcessSize ((size_t) maxSlice);
+
+    fifo.assign ((size_t) channels, std::vector<float> ((size_t) fifoCapacity, 0.0f));
+    scratch.assign ((size_t) channels, std::vector<float> ((size_t) retrieveSamples, 0.0f));
+    silence.assign ((size_t) maxSlice, 0.0f);
+    inPointers.assign ((size_t) channels, nullptr);
+    outPointers.assign ((size_t) channels, nullptr);
+
+    reset();
+}
+
+void StretchKit::reset()
+{
+    if (stretcher != nullptr)
+        stretcher->reset();
+
+    fifoWrite = fifoRead = 0;
+    awaitingStart = true;
+    outputStarted = false;
+    discardRemaining = 0;
+    totalIn = totalOut = 0;
+    startupSilence = 0;
+    averageLeftover = targetLeftover;
+    queueCorrection = 0.0;
+    largestBurst = 0;
+}
+
+void StretchKit::setTransposeFactor (float factor, float)
+{
+    double scale = (std::isfinite (factor) && factor > 0.0f) ? (double) factor : 1.0;
+    scale = std::clamp (scale, 0.25, 4.0);
+
+    if (scale == pitchScale)
+        return;
+
+    pitchScale = scale;
+    if (stretcher != nullptr)
+        stretcher->setPitchScale (pitchScale);
+}
+
+void StretchKit::startAfterReset (int inputSamples, int outputSamples)
+{
+    totalIn = inputSamples;
+    totalOut = outputSamples;
+    appliedRatio = std::clamp ((double) outputSamples / (double) std::max (1, inputSamples), 0.125, 8.0);
+    stretcher->setTimeRatio (appliedRatio);
+
+    // Prime with the silence the stretcher asks for and drop the delay it
+    // reports, so the first output sample lines up with the first input sample.
+    feedSilence ((int) stretcher->getPreferredStartPad());
+    discardRemaining = (int64_t) stretcher->getStartDelay();
+    awaitingStart = false;
+}
+
+void StretchKit::updateRatio (int inputSamples, int outputSamples)
+{
+    // A call that does not fit the running ratio within the caller's one-sample
+    // jitter means the speed changed: start averaging afresh.
+    if (totalOut > 0 && totalIn > 0)
+    {
+        const double expectedIn = (double) outputSamples * (double) totalIn / (double) totalOut;
+        if (std::abs ((double) inputSamples - expectedIn) > 1.5 + 0.001 * expectedIn)
+            totalIn = totalOut = 0;
+    }
+
+    totalIn += inputSamples;
+    totalOut += outputSamples;
+
+    if (totalIn <= 0)
+        return;
+
+    // Steps of 1e-4 keep the stretcher from being retuned on every call.
+    const double correction = std::round (queueCorrection * 1.0e4) * 1.0e-4;
+    const double ratio = std::clamp ((double) totalOut / (double) totalIn * (1.0 + correction), 0.125, 8.0);
+    if (std::abs (ratio - appliedRatio) > 1.0e-7 * ratio)
+    {
+        appliedRatio = ratio;
+        stretcher->setTimeRatio (appliedRatio);
+    }
+}
+
+void StretchKit::feed (const float* const* inputs, int offset, int count)
+{
+    while (count > 0)
+    {
+        const int slice = std::min (count, maxSlice);
+        for (int ch = 0; ch < channels; ++ch)
+            inPointers[(size_t) ch] = inputs[ch] + offset;
+
+        stretcher->process (inPointers.data(), (size_t) slice, false);
+        drainStretcher();
+        offset += slice;
+        count -= slice;
+    }
+}
+
+void StretchKit::feedSilence (int count)
+{
+    while (count > 0)
+    {
+        const int slice = std::min (count, maxSlice);
+        for (int ch = 0; ch < channels; ++ch)
+            inPointers[(size_t) ch] = silence.data();
+
+        stretcher->process (inPointers.data(), (size_t) slice, false);
+        drainStretcher();
+        count -= slice;
+    }
+}
+
+void StretchKit::drainStretcher()
+{
+    for (;;)
+    {
+        const int available = stretcher->available();
+        if (available <= 0)
+            return;
+
+        const int count = std::min (available, retrieveSamples);
+        for (int ch = 0; ch < channels; ++ch)
+            outPointers[(size_t) ch] = scratch[(size_t) ch].data();
+        stretcher->retrieve (outPointers.data(), (size_t) count);
+
+        const int skip = (int) std::min<int64_t> (discardRemaining, count);
+        discardRemaining -= skip;
+        int keep = count - skip;
+
+        if (fifoWrite + keep > fifoCapacity && fifoRead > 0)
+        {
+            const int fill = fifoFill();
+            for (auto& channel : fifo)
+                std::memmove (channel.data(), channel.data() + fifoRead, sizeof (float) * (size_t) fill);
+            fifoRead = 0;
+            fifoWrite = fill;
+        }
+
+        keep = std::min (keep, fifoCapacity - fifoWrite);
+        for (int ch = 0; ch < channels; ++ch)
+            std::memcpy (fifo[(size_t) ch].data() + fifoWrite, scratch[(size_t) ch].data() + skip,
+                         sizeof (float) * (size_t) keep);
+        fifoWrite += keep;
+    }
+}
+
+void StretchKit::process (const float* const* inputs, int inputSamples,
+                          float* const* outputs, int outputSamples)
+{
+    ++processCalls;
+    if (outputSamples <= 0)
+        return;
+
+    auto clearOutputs = [&] (int from)
+    {
+        for (int ch = 0; ch < channels; ++ch)
+            std::fill (outputs[ch] + from, outputs[ch] + outputSamples, 0.0f);
+    };
+
+    if (stretcher == nullptr)
+    {
+        clearOutputs (0);
+        return;
+    }
+
+    inputSamples = std::max (0, inputSamples);
+
+    if (awaitingStart)
+        startAfterReset (inputSamples, outputSamples);
+    else
+        updateRatio (inputSamples, outputSamples);
+
+    const int fillBefore = fifoFill();
+    feed (inputs, 0, inputSamples);
+    largestBurst = std::max (largestBurst, fifoFill() - fillBefore);
+
+    // Until a whole call's worth is queued the output stays silent: starting
+    // earlier would only run dry again a moment later.
+    if (! outputStarted)
+    {
+        if (fifoFill() < outputSamples + std::max (startCushion, largestBurst))
+        {
+            startupSilence += outputSamples;
+            clearOutputs (0);
+            return;
+        }
+        outputStarted = true;
+    }
+
+    const int count = std::min (fifoFill(), outputSamples);
+    for (int ch = 0; ch < channels; ++ch)
+        std::memcpy (outputs[ch], fifo[(size_t) ch].data() + fifoRead, sizeof (float) * (size_t) count);
+    fifoRead += count;
+
+    averageLeftover += 0.02 * ((double) fifoFill() - averageLeftover);
+    const double target = std::max (targetLeftover, largestBurst + burstMargin);
+    queueCorrection = std::clamp ((target - averageLeftover) * correctionPerSample,
+                                  -correctionLimit, correctionLimit);
+
+    if (fifoRead == fifoWrite)
+        fifoRead = fifoWrite = 0;
+
+    if (count < outputSamples)
+    {
+        ++underruns;
+        clearOutputs (count);
+    }
+}

@@ -58,7 +58,7 @@ private:
     juce::AudioSource* masterSource = nullptr;                   // what the block reads
 
     double sourceSampleRate = 0.0;
-    double sampleRate = 0.0;
+    double sampleRate = 44100.0; // as the toolkit's transport, so positions set before preparing count
     int blockSize = 0;
     bool isPrepared = false;
     std::atomic<bool> playing { false };

@@ -65,7 +65,7 @@ juce::Array<juce::StandalonePluginHolder::PluginInOuts> stereoOutOnly()
 
 // Needs the audio path that prepares the pitch analyser with the device (on
 // its way to the main line); enable it once that has landed.
-TEST (TunerTrayWithSoundServer, DISABLED_ShowsA440ToneAsA4AndReleasesTheInputOnClose)
+TEST (TunerTrayWithSoundServer, ShowsA440ToneAsA4AndReleasesTheInputOnClose)
 {
     ASSERT_TRUE (pss::isRunning()) << "run inside support/paced-sound-server.sh";
     ASSERT_TRUE (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isNotEmpty()) << "needs a display";

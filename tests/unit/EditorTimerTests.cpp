@@ -280,7 +280,8 @@ TEST_F (EditorTimer, PlayingSongShowsPauseAndItsPosition)
     EXPECT_EQ (Access::playButton (editor).getButtonText(), "Pause");
     EXPECT_TRUE (Access::playButton (editor).getToggleState());
 
-    // A busy audio lock reads as stopped at position 0 for that one tick.
+    // A busy audio lock shows the state the audio thread last published, not a
+    // momentary stop at 0:00.
     {
         std::atomic<bool> held { false }, release { false };
         std::thread audio ([&]
@@ -297,8 +298,8 @@ TEST_F (EditorTimer, PlayingSongShowsPauseAndItsPosition)
         release = true;
         audio.join();
     }
-    EXPECT_EQ (Access::playButton (editor).getButtonText(), "Play");
-    EXPECT_EQ (Access::timeLabel (editor).getText(), "0:00  /  1:10");
+    EXPECT_EQ (Access::playButton (editor).getButtonText(), "Pause");
+    EXPECT_EQ (Access::timeLabel (editor).getText(), "1:05  /  1:10");
 
     processor.pause();
     Access::tick (editor);

@@ -1,15 +1,173 @@
 #include "PluginProcessor.h"
+#include "StateTextGuard.h"
+#include "StateValues.h"
 
-// Minimal state block: the parameter tree behind the toolkit's binary header.
+#include <cmath>
+
+using namespace CantrelStateValues;
+
+namespace
+{
+const juce::Identifier libraryType ("LIBRARY");
+const juce::Identifier songType ("SONG");
+const juce::Identifier idProperty ("id");
+const juce::Identifier valueProperty ("value");
+
+juce::ValueTree songToTree (const CantrelLibrary::Song& song)
+{
+    juce::ValueTree tree (songType);
+    tree.setProperty ("path", song.file.getFullPathName(), nullptr);
+    tree.setProperty ("title", song.title, nullptr);
+    tree.setProperty ("duration", song.duration, nullptr);
+    tree.setProperty ("volumeDb", (double) song.volumeDb, nullptr);
+    tree.setProperty ("baseSpeed", (double) song.baseSpeed, nullptr);
+    tree.setProperty ("pitchSemitones", song.pitchSemitones, nullptr);
+    tree.setProperty ("halfSpeed", song.halfSpeed, nullptr);
+    tree.setProperty ("managedCopy", song.managedCopy, nullptr);
+    tree.setProperty ("tuningAnalysed", song.tuningAnalysed, nullptr);
+    tree.setProperty ("detectedCents", (double) song.detectedCents, nullptr);
+    tree.setProperty ("tunedSpeed", (double) song.tunedSpeed, nullptr);
+    tree.setProperty ("suggestedPitch", song.suggestedPitch, nullptr);
+    tree.setProperty ("confidence", song.confidence, nullptr);
+    return tree;
+}
+
+juce::ValueTree libraryToTree (const CantrelLibrary::Library& library)
+{
+    juce::ValueTree tree (libraryType);
+    tree.setProperty ("name", library.name, nullptr);
+    tree.setProperty ("selectedSongIndex", library.selectedSongIndex, nullptr);
+
+    for (const auto& song : library.songs)
+        tree.appendChild (songToTree (song), nullptr);
+
+    return tree;
+}
+
+// Makes a restored tree fit to drive the parameters. The toolkit takes a
+// parameter's value from any child whose "id" names it, but the writer
+// replaces LIBRARY and SONG children, so a value hidden there would not
+// survive the next save; those children are therefore not parameter carriers.
+// A value that is not finite counts as absent, so the parameter takes its
+// default instead of a NaN that its range would let through.
+void prepareParameterChildren (juce::ValueTree& state, juce::AudioProcessorValueTreeState& parameters)
+{
+    for (auto child : state)
+    {
+        if (child.hasType (libraryType) || child.hasType (songType))
+        {
+            child.removeProperty (idProperty, nullptr);
+            continue;
+        }
+
+        if (parameters.getParameter (child.getProperty (idProperty).toString()) == nullptr)
+            continue;
+
+        if (const auto* value = child.getPropertyPointer (valueProperty))
+            if (! std::isfinite ((float) (double) *value))
+                child.removeProperty (valueProperty, nullptr);
+    }
+}
+
+bool hasChildWithId (const juce::ValueTree& state, const juce::String& id)
+{
+    for (const auto& child : state)
+        if (child.getProperty (idProperty).toString() == id)
+            return true;
+
+    return false;
+}
+} // namespace
+
 void CantrelPlayerAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    if (auto xml = parameters.copyState().createXml())
+    syncCurrentSongFromParameters();
+
+    auto state = parameters.copyState();
+    state.setProperty ("loopEnabled", loopEnabled.load(), nullptr);
+    state.setProperty ("loopStartSeconds", loopStartSeconds.load(), nullptr);
+    state.setProperty ("loopEndSeconds", loopEndSeconds.load(), nullptr);
+    state.setProperty ("tunerTrayOpen", tunerTrayOpen.load(), nullptr);
+    state.setProperty ("tunerReferenceA", (double) tunerReferenceA.load(), nullptr);
+
+    {
+        const juce::ScopedLock sl (libraryLock);
+        auto& active = library.libraries[(size_t) library.activeLibrary];
+
+        // Saving fixes a missing selection for good; the current song index
+        // follows it so the two never disagree.
+        active.selectedSongIndex = active.songs.empty()
+                                       ? -1
+                                       : juce::jlimit (0, (int) active.songs.size() - 1, currentSongIndex.load());
+        currentSongIndex = active.selectedSongIndex;
+
+        for (int i = state.getNumChildren(); --i >= 0;)
+        {
+            const auto child = state.getChild (i);
+            if (child.hasType (libraryType) || child.hasType (songType))
+                state.removeChild (i, nullptr);
+        }
+
+        state.setProperty ("activeLibrary", active.name, nullptr);
+        state.setProperty ("currentSongIndex", active.selectedSongIndex, nullptr);
+
+        for (const auto& entry : library.libraries)
+            state.appendChild (libraryToTree (entry), nullptr);
+    }
+
+    if (auto xml = state.createXml())
         copyXmlToBinary (*xml, destData);
 }
 
 void CantrelPlayerAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (auto xml = getXmlFromBinary (data, sizeInBytes))
-        if (xml->hasTagName ("PARAMETERS"))
-            parameters.replaceState (juce::ValueTree::fromXml (*xml));
+    if (! CantrelStateTextGuard::isBlockSafeToParse (data, sizeInBytes))
+        return;
+
+    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    if (xml == nullptr)
+        return;
+
+    auto state = juce::ValueTree::fromXml (*xml);
+    if (! state.isValid() || ! state.hasType (parameters.state.getType()))
+        return;
+
+    prepareParameterChildren (state, parameters);
+    const bool hasPitch = hasChildWithId (state, "pitchSemitones");
+
+    parameters.replaceState (state);
+
+    if (! hasPitch)
+        if (auto* pitch = parameters.getParameter ("pitchSemitones"))
+            pitch->setValueNotifyingHost (pitch->convertTo0to1 (0.0f));
+
+    {
+        const juce::ScopedLock sl (libraryLock);
+        library.readState (state);
+        currentSongIndex = library.libraries[(size_t) library.activeLibrary].selectedSongIndex;
+    }
+
+    double maxDuration = 0.0;
+    {
+        const juce::ScopedLock sl (libraryLock);
+        maxDuration = juce::jmax (library.getSelectedSong().duration, 0.0);
+    }
+
+    auto start = finiteDoubleOr (state, "loopStartSeconds", 0.0);
+    start = start < 0.0 ? 0.0 : juce::jmin (start, maxDuration);
+
+    auto end = finiteDoubleOr (state, "loopEndSeconds", maxDuration);
+    end = end < start ? start : juce::jmin (end, maxDuration);
+
+    loopStartSeconds = start;
+    loopEndSeconds = end;
+    loopEnabled = end > start && boolOr (state, "loopEnabled", false);
+
+    tunerTrayOpen = boolOr (state, "tunerTrayOpen", false);
+    tunerReferenceA = juce::jlimit (430.0f, 450.0f, finiteFloatOr (state, "tunerReferenceA", 440.0f));
+
+    syncCurrentSongFromParameters();
+
+    ++libraryVersion;
+    postLoad();
 }

@@ -77,6 +77,22 @@ bool hasChildWithId (const juce::ValueTree& state, const juce::String& id)
 
     return false;
 }
+
+// The toolkit gives a parameter without a child its default; a restore keeps
+// the current value instead, so the state names it with that value.
+void keepValuesOfParametersWithoutChild (juce::ValueTree& state, juce::AudioProcessorValueTreeState& parameters)
+{
+    for (const auto* id : { "songVolume", "baseSpeed", "halfSpeed", "muteSong" })
+    {
+        if (hasChildWithId (state, id))
+            continue;
+
+        juce::ValueTree child ("PARAM");
+        child.setProperty (idProperty, id, nullptr);
+        child.setProperty (valueProperty, parameters.getRawParameterValue (id)->load(), nullptr);
+        state.appendChild (child, nullptr);
+    }
+}
 } // namespace
 
 void CantrelPlayerAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
@@ -134,6 +150,7 @@ void CantrelPlayerAudioProcessor::setStateInformation (const void* data, int siz
 
     prepareParameterChildren (state, parameters);
     const bool hasPitch = hasChildWithId (state, "pitchSemitones");
+    keepValuesOfParametersWithoutChild (state, parameters);
 
     parameters.replaceState (state);
 

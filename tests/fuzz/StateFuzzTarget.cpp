@@ -1,0 +1,77 @@
+// Feeds arbitrary bytes to the processor's state restore, then checks that the
+// library invariants hold and that saving the result and restoring the save
+// into a second processor gives the same state and, saved again, the same bytes.
+#include "support/StateTestSupport.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+using namespace StateTestSupport;
+
+namespace
+{
+struct Processors
+{
+    // Long-lived, so that neither threads nor asynchronous updates pile up;
+    // every input starts from the state of a fresh processor.
+    CantrelPlayerAudioProcessor first, second;
+    juce::MemoryBlock freshState = stateOf (first);
+};
+
+Processors& processors()
+{
+    static auto* instance = new Processors();
+    return *instance;
+}
+
+[[noreturn]] void fail (const char* what, const juce::String& details)
+{
+    std::fprintf (stderr, "\nSTATE FUZZ FAILURE: %s\n%s\n", what, details.toRawUTF8());
+    std::abort();
+}
+
+void checkInvariants (CantrelPlayerAudioProcessor& processor, const char* when)
+{
+    const auto failures = invariantFailures (processor);
+    if (failures.empty())
+        return;
+
+    juce::StringArray lines;
+    for (const auto& failure : failures)
+        lines.add (failure);
+
+    fail (when, lines.joinIntoString ("\n") + "\n--- state ---\n" + describe (processor));
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
+{
+    if (size > (size_t) std::numeric_limits<int>::max())
+        return 0;
+
+    auto& p = processors();
+
+    restore (p.first, p.freshState);
+    p.first.setStateInformation (data, (int) size);
+    checkInvariants (p.first, "invariants after restoring the input");
+
+    const auto saved = stateOf (p.first);
+    checkInvariants (p.first, "invariants after saving");
+
+    restore (p.second, p.freshState);
+    restore (p.second, saved);
+    checkInvariants (p.second, "invariants after restoring the save");
+
+    const auto before = describe (p.first);
+    const auto after = describe (p.second);
+    if (before != after)
+        fail ("the save does not read back to the same state",
+              "--- restored from the input ---\n" + before + "\n--- restored from its save ---\n" + after
+                  + "\n--- save ---\n" + textOf (saved));
+
+    const auto savedAgain = stateOf (p.second);
+    if (savedAgain != saved)
+        fail ("a second save gives other bytes", "--- first ---\n" + textOf (saved) + "\n--- second ---\n" + textOf (savedAgain));
+
+    return 0;
+}

@@ -1,5 +1,5 @@
 #include "PluginProcessor.h"
-#include "StateTextGuard.h"
+#include "StateBlockText.h"
 #include "StateValues.h"
 
 #include <cmath>
@@ -137,10 +137,11 @@ void CantrelPlayerAudioProcessor::getStateInformation (juce::MemoryBlock& destDa
 
 void CantrelPlayerAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (! CantrelStateTextGuard::isBlockSafeToParse (data, sizeInBytes))
+    const auto readable = CantrelStateBlockText::readableBlock (data, sizeInBytes);
+    if (readable.isEmpty())
         return;
 
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    const auto xml = getXmlFromBinary (readable.getData(), (int) readable.getSize());
     if (xml == nullptr)
         return;
 

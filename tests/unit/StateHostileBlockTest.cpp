@@ -116,14 +116,14 @@ TEST_F (HostileBlockTest, DeepNestingIsRefusedWithoutExhaustingTheStack)
 {
     for (const int depth : { 300, 200000 })
     {
-        juce::String text = "<PARAMETERS>";
+        std::string text = "<PARAMETERS>";
         for (int i = 0; i < depth; ++i)
-            text << "<a>";
+            text += "<a>";
         for (int i = 0; i < depth; ++i)
-            text << "</a>";
-        text << "</PARAMETERS>";
+            text += "</a>";
+        text += "</PARAMETERS>";
 
-        expectUnchanged (blockFromText (text), "depth " + std::to_string (depth));
+        expectUnchanged (rawBlock (text), "depth " + std::to_string (depth));
     }
 
     // Hiding close tags in attribute values does not shorten the count.
@@ -193,6 +193,16 @@ TEST_F (HostileBlockTest, TextThatIsNotUtf8RestoresAndSavesStably)
         restore (again, first);
         EXPECT_EQ (stateOf (again), first);
     }
+
+    // Lead bytes without their continuation bytes where the toolkit's reader
+    // steps over whole characters: it would read past the end of the text.
+    for (const auto* text : { "<?\xff?>", "<PARAMETERS><?\xf0?>", "<!--\xe0-->" })
+        expectUnchanged (rawBlock (text), "lead byte in a skipped part");
+
+    // Elsewhere such a byte reads as the replacement character.
+    CantrelPlayerAudioProcessor repaired;
+    restore (repaired, rawBlock ("<?xml \xf4?><PARAMETERS activeLibrary=\"x\"><LIBRARY name=\"A\"/><LIBRARY name=\"\xc3x\"/></PARAMETERS>"));
+    EXPECT_EQ (repaired.library.libraries.at (1).name, juce::String::fromUTF8 ("\xef\xbf\xbdx"));
 
     // A block ending in a lead byte, with the length field pointing past it.
     const char ending[] = { 0x56, 0x43, 0x32, 0x21, 0x10, 0, 0, 0, '<', 'P', (char) 0xc3 };

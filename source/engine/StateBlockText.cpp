@@ -1,10 +1,8 @@
-#include "StateTextGuard.h"
-
-#include <juce_core/juce_core.h>
+#include "StateBlockText.h"
 
 #include <cstring>
 
-namespace CantrelStateTextGuard
+namespace CantrelStateBlockText
 {
 namespace
 {
@@ -155,7 +153,7 @@ private:
     // After the '>' of a start tag, up to and including the matching end tag.
     bool content()
     {
-        if (++depth > maxStateDepth)
+        if (++depth > maxNestingDepth)
             return false;
 
         for (;;)
@@ -208,24 +206,69 @@ private:
 };
 } // namespace
 
-bool isTextSafeToParse (const char* text, size_t size)
+std::string withWholeUtf8Sequences (const char* text, size_t size)
 {
-    // The toolkit's text ends at the first zero byte.
-    if (const auto* zero = static_cast<const char*> (std::memchr (text, 0, size)))
-        size = (size_t) (zero - text);
+    std::string result;
+    result.reserve (size);
 
-    return Scanner (text, size).documentIsPlain();
+    for (size_t i = 0; i < size;)
+    {
+        const auto lead = (unsigned char) text[i];
+
+        // The toolkit's count of continuation bytes: one per further leading
+        // 1 bit, at most three. Bytes below 0xc0 stand alone.
+        const size_t continuationBytes = lead >= 0xf0 ? 3 : lead >= 0xe0 ? 2 : lead >= 0xc0 ? 1 : 0;
+
+        size_t present = 0;
+        while (present < continuationBytes && i + 1 + present < size
+               && ((unsigned char) text[i + 1 + present] & 0xc0) == 0x80)
+            ++present;
+
+        if (present == continuationBytes)
+        {
+            result.append (text + i, 1 + continuationBytes);
+            i += 1 + continuationBytes;
+        }
+        else
+        {
+            result.append ("\xef\xbf\xbd");
+            ++i;
+        }
+    }
+
+    return result;
 }
 
-bool isBlockSafeToParse (const void* data, int sizeInBytes)
+bool isPlainXml (const std::string& text)
+{
+    return Scanner (text.data(), text.size()).documentIsPlain();
+}
+
+juce::MemoryBlock readableBlock (const void* data, int sizeInBytes)
 {
     if (data == nullptr || sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != blockMagic)
-        return true;
+        return {};
 
     const auto length = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
     if (length <= 0)
-        return true;
+        return {};
 
-    return isTextSafeToParse (static_cast<const char*> (data) + 8, (size_t) juce::jmin (sizeInBytes - 8, length));
+    const auto* start = static_cast<const char*> (data) + 8;
+    auto size = (size_t) juce::jmin (sizeInBytes - 8, length);
+
+    // The toolkit's text ends at the first zero byte.
+    if (const auto* zero = static_cast<const char*> (std::memchr (start, 0, size)))
+        size = (size_t) (zero - start);
+
+    const auto text = withWholeUtf8Sequences (start, size);
+    if (text.empty() || ! isPlainXml (text))
+        return {};
+
+    juce::MemoryOutputStream block;
+    block.writeInt ((int) blockMagic);
+    block.writeInt ((int) text.size());
+    block.write (text.data(), text.size());
+    block.writeByte (0);
+    return block.getMemoryBlock();
 }
-} // namespace CantrelStateTextGuard
+} // namespace CantrelStateBlockText

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <string>
+
+// Prepares the text of a state block for the toolkit's XML reader. A state
+// file can come from anywhere, and the reader trusts its text in three ways
+// that such a file can abuse:
+// - it steps over a multi-byte UTF-8 character by its lead byte alone, so a
+//   lead byte without its continuation bytes makes it read past the text;
+// - it recurses once per nesting level (and so do the tree conversions and
+//   destructors after it), so deep nesting exhausts the stack;
+// - it expands entities defined in a document type declaration without limit.
+namespace CantrelStateBlockText
+{
+constexpr int maxNestingDepth = 256;
+
+// Replaces every lead byte that lacks its continuation bytes with U+FFFD.
+// Sequences whose structure is whole are kept as they are, so any text the
+// toolkit writes passes unchanged.
+std::string withWholeUtf8Sequences (const char* text, size_t size);
+
+// True when the text keeps to plain XML: elements with quoted attributes,
+// text, comments, processing instructions and CDATA, no document type
+// declaration, nested no deeper than maxNestingDepth. The toolkit reads such
+// text the same way this check does.
+bool isPlainXml (const std::string& text);
+
+// The block to hand to the toolkit's reader instead of the given one: its text
+// (the bytes after the header, as many as the length field says and the block
+// holds, up to the first zero byte) made whole and framed again. Empty when
+// the toolkit would refuse the framing or the text is not plain XML.
+juce::MemoryBlock readableBlock (const void* data, int sizeInBytes);
+} // namespace CantrelStateBlockText

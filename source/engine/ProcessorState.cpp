@@ -3,6 +3,7 @@
 #include "StateValues.h"
 
 #include <cmath>
+#include <set>
 
 using namespace CantrelStateValues;
 
@@ -42,6 +43,37 @@ juce::ValueTree libraryToTree (const CantrelLibrary::Library& library)
         tree.appendChild (songToTree (song), nullptr);
 
     return tree;
+}
+
+// A hostile document can repeat an attribute. Readers take the first value
+// but the toolkit's XML writer keeps the last, so a save would bring back a
+// value that the restore ignored; only the first is kept.
+void keepFirstOfRepeatedProperties (juce::ValueTree& tree)
+{
+    const auto count = tree.getNumProperties();
+    std::set<juce::Identifier> seen;
+    bool repeated = false;
+
+    for (int i = 0; i < count && ! repeated; ++i)
+        repeated = ! seen.insert (tree.getPropertyName (i)).second;
+
+    if (repeated)
+    {
+        juce::NamedValueSet firstValues;
+        for (int i = 0; i < count; ++i)
+        {
+            const auto name = tree.getPropertyName (i);
+            if (! firstValues.contains (name))
+                firstValues.set (name, tree.getProperty (name));
+        }
+
+        tree.removeAllProperties (nullptr);
+        for (const auto& property : firstValues)
+            tree.setProperty (property.name, property.value, nullptr);
+    }
+
+    for (auto child : tree)
+        keepFirstOfRepeatedProperties (child);
 }
 
 // Makes a restored tree fit to drive the parameters. The toolkit takes a
@@ -149,6 +181,7 @@ void CantrelPlayerAudioProcessor::setStateInformation (const void* data, int siz
     if (! state.isValid() || ! state.hasType (parameters.state.getType()))
         return;
 
+    keepFirstOfRepeatedProperties (state);
     prepareParameterChildren (state, parameters);
     const bool hasPitch = hasChildWithId (state, "pitchSemitones");
     keepValuesOfParametersWithoutChild (state, parameters);

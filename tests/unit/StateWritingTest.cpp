@@ -199,3 +199,27 @@ TEST (StateWriting, ASavedStateReadsBackTheSameAndSavesTheSameBytes)
         EXPECT_EQ (second, first) << c.seedName << "\n" << textOf (first) << "\n" << textOf (second);
     }
 }
+
+TEST (StateWriting, RepeatedAttributesAreReadAndSavedAsTheirFirstValue)
+{
+    CantrelPlayerAudioProcessor processor;
+    restore (processor, blockFromText (documentText ("loopStartSeconds=\"1\" loopEndSeconds=\"2\" loopStartSeconds=\"12.5\" "
+                                                     "activeLibrary=\"B\" activeLibrary=\"A\"",
+                                                     "<PARAM id=\"songVolume\" value=\"-10\" value=\"-20\"/>"
+                                                     "<LIBRARY name=\"A\"/><LIBRARY name=\"B\" name=\"C\"><SONG duration=\"30\"/></LIBRARY>"
+                                                     "<NOTE a=\"1\" a=\"2\"/>")));
+
+    EXPECT_EQ (processor.library.activeLibrary, 1);
+    EXPECT_EQ (processor.loopStartSeconds.load(), 1.0);
+    EXPECT_EQ (parameterValue (processor, "songVolume"), -10.0f);
+
+    const auto first = stateOf (processor);
+    const auto xml = xmlOf (first);
+    EXPECT_EQ (xml->getStringAttribute ("loopStartSeconds"), "1.0");
+    EXPECT_EQ (xml->getChildByName ("NOTE")->getStringAttribute ("a"), "1");
+
+    CantrelPlayerAudioProcessor restored;
+    restore (restored, first);
+    EXPECT_EQ (describe (restored), describe (processor));
+    EXPECT_EQ (stateOf (restored), first);
+}

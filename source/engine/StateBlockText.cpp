@@ -44,8 +44,9 @@ private:
 
     static bool isNameChar (char c)
     {
-        const auto u = (unsigned char) c;
-        return u >= 0x80 || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
+        // Only ASCII: whether the toolkit takes other characters as part of a
+        // name depends on the locale.
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
                || c == '_' || c == '-' || c == ':' || c == '.';
     }
 
@@ -98,6 +99,86 @@ private:
         }
     }
 
+    bool caseInsensitiveSkip (const char* literal)
+    {
+        const auto length = std::strlen (literal);
+        if ((size_t) (end - pos) < length)
+            return false;
+
+        for (size_t i = 0; i < length; ++i)
+            if (juce::CharacterFunctions::toLowerCase ((juce::juce_wchar) (unsigned char) pos[i]) != (juce::juce_wchar) literal[i])
+                return false;
+
+        pos += length;
+        return true;
+    }
+
+    bool digits (bool hex, int maxCount)
+    {
+        int count = 0;
+        while (! atEnd() && (hex ? juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) *pos) >= 0
+                                 : (*pos >= '0' && *pos <= '9')))
+        {
+            ++pos;
+            if (++count > maxCount)
+                return false;
+        }
+
+        return count > 0;
+    }
+
+    // At '&'. Only the five named entities and character references: the
+    // toolkit reads any other name up to the next ';', across quotes and tags.
+    bool entity()
+    {
+        ++pos;
+
+        for (const auto* named : { "amp;", "quot;", "apos;", "lt;", "gt;" })
+            if (caseInsensitiveSkip (named))
+                return true;
+
+        if (! at ('#'))
+            return false;
+
+        ++pos;
+        const bool hex = at ('x') || at ('X');
+        if (hex)
+            ++pos;
+
+        if (! digits (hex, hex ? 8 : 12) || ! at (';'))
+            return false;
+
+        ++pos;
+        return true;
+    }
+
+    bool quotedValue()
+    {
+        const auto quote = *pos++;
+
+        for (;;)
+        {
+            if (atEnd())
+                return false;
+
+            if (*pos == quote)
+            {
+                ++pos;
+                return true;
+            }
+
+            if (*pos == '&')
+            {
+                if (! entity())
+                    return false;
+            }
+            else
+            {
+                ++pos;
+            }
+        }
+    }
+
     bool name()
     {
         const auto start = pos;
@@ -144,8 +225,7 @@ private:
             if (! at ('"') && ! at ('\''))
                 return false;
 
-            const char quote[2] = { *pos++, 0 };
-            if (! skipPast (quote))
+            if (! quotedValue())
                 return false;
         }
     }
@@ -159,7 +239,17 @@ private:
         for (;;)
         {
             while (! atEnd() && *pos != '<')
-                ++pos;
+            {
+                if (*pos == '&')
+                {
+                    if (! entity())
+                        return false;
+                }
+                else
+                {
+                    ++pos;
+                }
+            }
 
             if (atEnd())
                 return false;
@@ -215,16 +305,32 @@ std::string withWholeUtf8Sequences (const char* text, size_t size)
     {
         const auto lead = (unsigned char) text[i];
 
-        // The toolkit's count of continuation bytes: one per further leading
-        // 1 bit, at most three. Bytes below 0xc0 stand alone.
-        const size_t continuationBytes = lead >= 0xf0 ? 3 : lead >= 0xe0 ? 2 : lead >= 0xc0 ? 1 : 0;
+        if (lead < 0x80)
+        {
+            result += (char) lead;
+            ++i;
+            continue;
+        }
 
+        // The toolkit's decoding: one continuation byte per further leading
+        // 1 bit, at most three, and the lead's remaining bits.
+        const size_t continuationBytes = lead >= 0xf0 ? 3 : lead >= 0xe0 ? 2 : lead >= 0xc0 ? 1 : 0;
+        juce::uint32 value = lead & (continuationBytes == 1 ? 0x1fu : 0x0fu);
         size_t present = 0;
+
         while (present < continuationBytes && i + 1 + present < size
                && ((unsigned char) text[i + 1 + present] & 0xc0) == 0x80)
+        {
+            value = (value << 6) | ((unsigned char) text[i + 1 + present] & 0x3fu);
             ++present;
+        }
 
-        if (present == continuationBytes)
+        // A stray continuation byte or an overlong form would decode to a
+        // character that may be ASCII, the markup among it.
+        static constexpr juce::uint32 smallestValue[] = { 0, 0x80, 0x800, 0x10000 };
+        const bool whole = continuationBytes > 0 && present == continuationBytes && value >= smallestValue[continuationBytes];
+
+        if (whole)
         {
             result.append (text + i, 1 + continuationBytes);
             i += 1 + continuationBytes;

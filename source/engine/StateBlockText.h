@@ -8,7 +8,8 @@
 // file can come from anywhere, and the reader trusts its text in three ways
 // that such a file can abuse:
 // - it steps over a multi-byte UTF-8 character by its lead byte alone, so a
-//   lead byte without its continuation bytes makes it read past the text;
+//   lead byte without its continuation bytes makes it read past the text, and
+//   it decodes a stray continuation byte or an overlong form as ASCII;
 // - it recurses once per nesting level (and so do the tree conversions and
 //   destructors after it), so deep nesting exhausts the stack;
 // - it expands entities defined in a document type declaration without limit.
@@ -16,15 +17,16 @@ namespace CantrelStateBlockText
 {
 constexpr int maxNestingDepth = 256;
 
-// Replaces every lead byte that lacks its continuation bytes with U+FFFD.
-// Sequences whose structure is whole are kept as they are, so any text the
-// toolkit writes passes unchanged.
+// Replaces with U+FFFD every byte that does not begin a whole, shortest-form
+// sequence (as the toolkit decodes it). Every sequence the toolkit writes is
+// such a sequence, so text it wrote passes unchanged.
 std::string withWholeUtf8Sequences (const char* text, size_t size);
 
-// True when the text keeps to plain XML: elements with quoted attributes,
-// text, comments, processing instructions and CDATA, no document type
+// True when the text keeps to plain XML: elements and attributes with ASCII
+// names, quoted values, text, comments, processing instructions, CDATA, the
+// five named entities and character references, no document type
 // declaration, nested no deeper than maxNestingDepth. The toolkit reads such
-// text the same way this check does.
+// text the same way this check does; the text must have whole sequences.
 bool isPlainXml (const std::string& text);
 
 // The block to hand to the toolkit's reader instead of the given one: its text

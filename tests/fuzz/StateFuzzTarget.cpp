@@ -71,7 +71,17 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
     const auto savedAgain = stateOf (p.second);
     if (savedAgain != saved)
+    {
+        // Setting CANTREL_STATE_FUZZ_DUMP to a folder keeps both saves for a closer look.
+        const auto folder = juce::SystemStats::getEnvironmentVariable ("CANTREL_STATE_FUZZ_DUMP", {});
+        if (folder.isNotEmpty())
+        {
+            juce::File (folder).getChildFile ("first-save").replaceWithData (saved.getData(), saved.getSize());
+            juce::File (folder).getChildFile ("second-save").replaceWithData (savedAgain.getData(), savedAgain.getSize());
+        }
+
         fail ("a second save gives other bytes", "--- first ---\n" + textOf (saved) + "\n--- second ---\n" + textOf (savedAgain));
+    }
 
     return 0;
 }

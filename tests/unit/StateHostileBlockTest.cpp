@@ -209,3 +209,38 @@ TEST_F (HostileBlockTest, TextThatIsNotUtf8RestoresAndSavesStably)
     processor.setStateInformation (ending, (int) sizeof (ending));
     EXPECT_EQ (describe (processor), before);
 }
+
+TEST_F (HostileBlockTest, MarkupHiddenFromTheNestingCheckIsRefusedOrDefused)
+{
+    auto repeated = [] (const std::string& piece, int times)
+    {
+        std::string text = "<PARAMETERS>";
+        for (int i = 0; i < times; ++i)
+            text += piece;
+        return text + "</PARAMETERS>";
+    };
+
+    // The toolkit takes an unknown entity's name as markup when it starts with
+    // '<', and reads a name up to the next ';' across quotes.
+    expectUnchanged (rawBlock (repeated ("<a>&</a>;", 200000)), "close tags inside unknown entities");
+    expectUnchanged (rawBlock (repeated ("<a>&<a>;</a>", 3)), "element inside an unknown entity");
+    expectUnchanged (rawBlock ("<PARAMETERS x=\"&foo\" y=\";\"/>"), "entity name across quotes");
+    expectUnchanged (rawBlock ("<PARAMETERS x=\"&#1234567890123;\"/>"), "character reference too long");
+    // Names outside ASCII depend on the locale in the toolkit.
+    expectUnchanged (rawBlock ("<PARAMETERS \xc3\xa9=\"<a>\"/>"), "attribute name outside ASCII");
+
+    // Stray continuation bytes and overlong forms would decode as '<' and '>':
+    // they become replacement characters, plain text.
+    for (const auto* piece : { "\xbc" "a\xbe", "\xc0\xbc" "a\xc0\xbe" })
+    {
+        CantrelPlayerAudioProcessor fresh;
+        restore (fresh, rawBlock (repeated (piece, 100000)));
+        EXPECT_TRUE (invariantFailures (fresh).empty());
+        EXPECT_EQ (fresh.library.libraries.size(), 1u);
+    }
+
+    // The named entities and references that the writer uses stay readable.
+    CantrelPlayerAudioProcessor fresh;
+    restore (fresh, rawBlock ("<PARAMETERS><LIBRARY name=\"&AMP;&lt;&#65;&#x42;&quot;&apos;&gt;\"/>&amp;text&#10;</PARAMETERS>"));
+    EXPECT_EQ (fresh.library.libraries.at (0).name, "&<AB\"'>");
+}

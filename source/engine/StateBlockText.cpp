@@ -283,9 +283,9 @@ private:
             }
             else if (startsWith ("<?"))
             {
-                pos += 2;
-                if (! skipPast ("?>"))
-                    return false;
+                // Inside an element the toolkit's reader skips an instruction
+                // and then steps back before it whenever text follows, for ever.
+                return false;
             }
             else if (! element())
             {

@@ -5,14 +5,16 @@
 #include <string>
 
 // Prepares the text of a state block for the toolkit's XML reader. A state
-// file can come from anywhere, and the reader trusts its text in three ways
+// file can come from anywhere, and the reader trusts its text in ways
 // that such a file can abuse:
 // - it steps over a multi-byte UTF-8 character by its lead byte alone, so a
 //   lead byte without its continuation bytes makes it read past the text, and
 //   it decodes a stray continuation byte or an overlong form as ASCII;
 // - it recurses once per nesting level (and so do the tree conversions and
 //   destructors after it), so deep nesting exhausts the stack;
-// - it expands entities defined in a document type declaration without limit.
+// - it expands entities defined in a document type declaration without limit;
+// - it loops for ever on a processing instruction followed by text inside an
+//   element.
 namespace CantrelStateBlockText
 {
 constexpr int maxNestingDepth = 256;
@@ -23,7 +25,8 @@ constexpr int maxNestingDepth = 256;
 std::string withWholeUtf8Sequences (const char* text, size_t size);
 
 // True when the text keeps to plain XML: elements and attributes with ASCII
-// names, quoted values, text, comments, processing instructions, CDATA, the
+// names, quoted values, text, comments, CDATA, processing instructions only
+// before the root element (the header among them), the
 // five named entities and character references, no document type
 // declaration, nested no deeper than maxNestingDepth. The toolkit reads such
 // text the same way this check does; the text must have whole sequences.

@@ -226,6 +226,9 @@ TEST_F (HostileBlockTest, MarkupHiddenFromTheNestingCheckIsRefusedOrDefused)
     expectUnchanged (rawBlock (repeated ("<a>&<a>;</a>", 3)), "element inside an unknown entity");
     expectUnchanged (rawBlock ("<PARAMETERS x=\"&foo\" y=\";\"/>"), "entity name across quotes");
     expectUnchanged (rawBlock ("<PARAMETERS x=\"&#1234567890123;\"/>"), "character reference too long");
+    // The toolkit's reader would loop for ever on these.
+    expectUnchanged (rawBlock ("<PARAMETERS><?x?>a</PARAMETERS>"), "instruction before text");
+    expectUnchanged (rawBlock ("<PARAMETERS><LIBRARY name=\"A\"> <?y?> b</LIBRARY></PARAMETERS>"), "instruction inside a child");
     // Names outside ASCII depend on the locale in the toolkit.
     expectUnchanged (rawBlock ("<PARAMETERS \xc3\xa9=\"<a>\"/>"), "attribute name outside ASCII");
 

@@ -24,7 +24,7 @@ nice ninja -C "$build" -j "$jobs" cantrel_state_fuzzer
 work="$build/state-fuzz-corpus"
 artifacts="$build/state-fuzz-artifacts"
 mkdir -p "$work" "$artifacts"
-cp -n "$root"/tests/fuzz/corpus/* "$work"/
+cp -n "$root"/tests/fuzz/corpus/* "$root"/tests/fuzz/regressions/* "$work"/
 
 # -timeout: one input running longer than 10 s counts as a hang.
 # shellcheck disable=SC2086

@@ -212,11 +212,11 @@ TEST_F (HostileBlockTest, TextThatIsNotUtf8RestoresAndSavesStably)
 
 TEST_F (HostileBlockTest, MarkupHiddenFromTheNestingCheckIsRefusedOrDefused)
 {
-    auto repeated = [] (const std::string& piece, int times)
+    auto repeated = [] (const std::string& fragment, int times)
     {
         std::string text = "<PARAMETERS>";
         for (int i = 0; i < times; ++i)
-            text += piece;
+            text += fragment;
         return text + "</PARAMETERS>";
     };
 
@@ -234,10 +234,10 @@ TEST_F (HostileBlockTest, MarkupHiddenFromTheNestingCheckIsRefusedOrDefused)
 
     // Stray continuation bytes and overlong forms would decode as '<' and '>':
     // they become replacement characters, plain text.
-    for (const auto* piece : { "\xbc" "a\xbe", "\xc0\xbc" "a\xc0\xbe" })
+    for (const auto* fragment : { "\xbc" "a\xbe", "\xc0\xbc" "a\xc0\xbe" })
     {
         CantrelPlayerAudioProcessor fresh;
-        restore (fresh, rawBlock (repeated (piece, 100000)));
+        restore (fresh, rawBlock (repeated (fragment, 100000)));
         EXPECT_TRUE (invariantFailures (fresh).empty());
         EXPECT_EQ (fresh.library.libraries.size(), 1u);
     }

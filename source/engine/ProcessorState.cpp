@@ -125,6 +125,19 @@ void keepValuesOfParametersWithoutChild (juce::ValueTree& state, juce::AudioProc
         state.appendChild (child, nullptr);
     }
 }
+// The toolkit rewrites a parameter's stored text only when the parameter
+// changes, so text that its range or step altered (or that merely reads as the
+// same number) can outlive a restore, and what a save writes would depend on
+// the processor's history. Every element naming a parameter gets its value.
+void writeParameterValues (juce::ValueTree& state, juce::AudioProcessorValueTreeState& parameters)
+{
+    for (auto child : state)
+    {
+        const auto id = child.getProperty (idProperty).toString();
+        if (parameters.getParameter (id) != nullptr)
+            child.setProperty (valueProperty, (double) parameters.getRawParameterValue (id)->load(), nullptr);
+    }
+}
 } // namespace
 
 void CantrelPlayerAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
@@ -132,6 +145,7 @@ void CantrelPlayerAudioProcessor::getStateInformation (juce::MemoryBlock& destDa
     syncCurrentSongFromParameters();
 
     auto state = parameters.copyState();
+    writeParameterValues (state, parameters);
     state.setProperty ("loopEnabled", loopEnabled.load(), nullptr);
     state.setProperty ("loopStartSeconds", loopStartSeconds.load(), nullptr);
     state.setProperty ("loopEndSeconds", loopEndSeconds.load(), nullptr);

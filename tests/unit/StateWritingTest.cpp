@@ -223,3 +223,20 @@ TEST (StateWriting, RepeatedAttributesAreReadAndSavedAsTheirFirstValue)
     EXPECT_EQ (describe (restored), describe (processor));
     EXPECT_EQ (stateOf (restored), first);
 }
+
+TEST (StateWriting, ParameterValuesAreWrittenAsTheParametersHoldThem)
+{
+    // Text that the parameter's step or range alters, or that only reads as
+    // the same number, is written as the value the parameter holds.
+    CantrelPlayerAudioProcessor processor;
+    restore (processor, blockFromText (documentText ({}, "<PARAM id=\"pitchSemitones\" value=\"0.2\"/>"
+                                                        "<PARAM id=\"baseSpeed\" value=\" 100.004\"/>"
+                                                        "<OTHER id=\"songVolume\" value=\"-6.00\"/>"
+                                                        "<PARAM id=\"halfSpeed\"/>")));
+
+    const auto text = textOf (stateOf (processor));
+    EXPECT_TRUE (text.contains ("<PARAM id=\"pitchSemitones\" value=\"0.0\"/>")) << text;
+    EXPECT_TRUE (text.contains ("<PARAM id=\"baseSpeed\" value=\"100.0\"/>")) << text;
+    EXPECT_TRUE (text.contains ("<OTHER id=\"songVolume\" value=\"-6.0\"/>")) << text;
+    EXPECT_TRUE (text.contains ("<PARAM id=\"halfSpeed\" value=\"0.0\"/>")) << text;
+}

@@ -212,7 +212,13 @@ private:
                 return content();
             }
 
+            const auto nameStart = pos;
             if (! hadSpace || ! name())
+                return false;
+
+            // The toolkit decodes such an attribute into a block of the size
+            // its text names, however large or negative.
+            if (pos - nameStart >= 7 && std::memcmp (nameStart, "base64:", 7) == 0)
                 return false;
 
             skipSpace();

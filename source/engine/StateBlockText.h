@@ -14,7 +14,10 @@
 //   destructors after it), so deep nesting exhausts the stack;
 // - it expands entities defined in a document type declaration without limit;
 // - it loops for ever on a processing instruction followed by text inside an
-//   element.
+//   element;
+// - it decodes an attribute named "base64:..." into a block of whatever size
+//   the attribute's text names, so a negative size crashes and a large one
+//   takes gigabytes.
 namespace CantrelStateBlockText
 {
 constexpr int maxNestingDepth = 256;
@@ -25,9 +28,9 @@ constexpr int maxNestingDepth = 256;
 std::string withWholeUtf8Sequences (const char* text, size_t size);
 
 // True when the text keeps to plain XML: elements and attributes with ASCII
-// names, quoted values, text, comments, CDATA, processing instructions only
-// before the root element (the header among them), the
-// five named entities and character references, no document type
+// names (none starting "base64:"), quoted values, text, comments, CDATA,
+// processing instructions only before the root element (the header among
+// them), the five named entities and character references, no document type
 // declaration, nested no deeper than maxNestingDepth. The toolkit reads such
 // text the same way this check does; the text must have whole sequences.
 bool isPlainXml (const std::string& text);

@@ -229,6 +229,9 @@ TEST_F (HostileBlockTest, MarkupHiddenFromTheNestingCheckIsRefusedOrDefused)
     // The toolkit's reader would loop for ever on these.
     expectUnchanged (rawBlock ("<PARAMETERS><?x?>a</PARAMETERS>"), "instruction before text");
     expectUnchanged (rawBlock ("<PARAMETERS><LIBRARY name=\"A\"> <?y?> b</LIBRARY></PARAMETERS>"), "instruction inside a child");
+    // The toolkit would allocate the size these name.
+    expectUnchanged (rawBlock ("<PARAMETERS base64:x=\"-37.AAAA\"/>"), "negative binary attribute");
+    expectUnchanged (rawBlock ("<PARAMETERS><NOTE base64:x=\"2000000000.\"/></PARAMETERS>"), "huge binary attribute");
     // Names outside ASCII depend on the locale in the toolkit.
     expectUnchanged (rawBlock ("<PARAMETERS \xc3\xa9=\"<a>\"/>"), "attribute name outside ASCII");
 

@@ -41,12 +41,23 @@ e2e_check_failed() {
 e2e_fail() {
     echo "FAIL: $*" >&2
     e2e_screenshot "failure"
+    [[ -n "${E2E_WORK-}" ]] && e2e_keep_recordings
     [[ -f "${E2E_WORK-}/app.log" ]] && { echo "--- application output"; tail -20 "$E2E_WORK/app.log"; } >&2
     exit 1
 }
 
+# Keeps the recordings of a failed run beside the screenshots.
+e2e_keep_recordings() {
+    local dir="$CANTREL_BUILD_DIR/artifacts/${E2E_NAME}_recordings"
+    mkdir -p "$dir"
+    cp "$E2E_WORK"/*.wav "$E2E_WORK"/*.txt "$E2E_SONGS"/*.wav "$dir/" 2>/dev/null
+    cp "$E2E_WORK/app.log" "$dir/" 2>/dev/null
+    true
+}
+
 e2e_finish() {
     if ((${#E2E_FAILURES[@]} > 0)); then
+        e2e_keep_recordings
         echo "FAIL: ${#E2E_FAILURES[@]} check(s) failed:" >&2
         printf '  - %s\n' "${E2E_FAILURES[@]}" >&2
         exit 1
@@ -116,8 +127,7 @@ e2e_start_app() {
     E2E_WID=$(e2e_window_id)
     e2e_wait_for 10 e2e_window_has_editor || e2e_fail "the window never got the editor's size"
     e2e_locate_editor
-    # Without a window manager nobody gives the window the keyboard focus.
-    xdotool windowfocus --sync "$E2E_WID" 2>/dev/null
+    e2e_focus_window
 }
 
 e2e_window_height() {
@@ -218,6 +228,13 @@ e2e_add_songs_through_chooser() {
     xdotool mousemove --sync $(( X + WIDTH - 57 )) $(( Y + HEIGHT - 24 )) click 1
     e2e_wait_for 10 bash -c "! xdotool search --onlyvisible --name '^Add practice audio$' | grep -q ." \
         || e2e_fail "the file chooser did not close after \"Open\""
+    e2e_focus_window
+}
+
+# Gives the main window the keyboard focus again (no window manager does).
+e2e_focus_window() {
+    xdotool windowfocus --sync "$E2E_WID" 2>/dev/null
+    sleep 0.1  # the toolkit hands the focus to the editor on the focus event
 }
 
 # Quits with the title-bar close button and waits for the process to end.

@@ -148,6 +148,35 @@ size_t firstSoundingSample (const std::vector<float>& samples, double sampleRate
     return samples.size();
 }
 
+// The song read between samples (windowed sinc), for fractional lags: the
+// sound server's resamplers delay the output by a fraction of a sample.
+std::vector<float> shiftedSegment (const std::vector<float>& signal, int lag, double fraction, size_t length)
+{
+    constexpr int halfTaps = 16;
+    std::vector<float> out (length, 0.0f);
+
+    for (size_t i = 0; i < length; ++i)
+    {
+        const auto centre = (double) lag + (double) i + fraction;
+        const auto base = (int) std::floor (centre);
+        double sum = 0.0;
+
+        for (int k = base - halfTaps + 1; k <= base + halfTaps; ++k)
+        {
+            if (k < 0 || (size_t) k >= signal.size())
+                continue;
+            const auto d = centre - (double) k;
+            const auto sinc = std::abs (d) < 1.0e-9 ? 1.0 : std::sin (juce::MathConstants<double>::pi * d) / (juce::MathConstants<double>::pi * d);
+            const auto window = 0.5 + 0.5 * std::cos (juce::MathConstants<double>::pi * d / halfTaps);
+            sum += signal[(size_t) k] * sinc * window;
+        }
+
+        out[i] = (float) sum;
+    }
+
+    return out;
+}
+
 int match (const MonoAudio& song, const MonoAudio& recording)
 {
     // One second of the recording, taken half a second after the sound starts.
@@ -160,7 +189,23 @@ int match (const MonoAudio& song, const MonoAudio& recording)
         return 1;
     }
 
-    const auto found = findExcerpt (song.samples, recording.samples.data() + start, length);
+    auto found = findExcerpt (song.samples, recording.samples.data() + start, length);
+    const auto* excerpt = recording.samples.data() + start;
+
+    for (double fraction = -0.5; fraction <= 0.5 && found.lag >= 0; fraction += 0.05)
+    {
+        const auto segment = shiftedSegment (song.samples, found.lag, fraction, length);
+        const auto cross = dot (segment.data(), excerpt, length);
+        const auto energy = dot (segment.data(), segment.data(), length);
+        const auto correlation = cross / std::sqrt (energy * dot (excerpt, excerpt, length));
+
+        if (correlation > found.correlation)
+        {
+            found.correlation = correlation;
+            found.gain = cross / energy;
+        }
+    }
+
     std::cout << "correlation=" << found.correlation << "\n"
               << "gain_db=" << juce::Decibels::gainToDecibels (found.gain, -200.0) << "\n"
               << "song_position_s=" << found.lag / song.sampleRate << "\n";

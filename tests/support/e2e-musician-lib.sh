@@ -185,7 +185,7 @@ e2e_screenshot() {
 
 # RGB of one editor pixel as six hex digits.
 e2e_editor_pixel() {
-    import -window root -crop "1x1+$(( E2E_OX + $1 ))+$(( E2E_OY + $2 ))" txt:- 2>/dev/null \
+    import -window root -depth 8 -crop "1x1+$(( E2E_OX + $1 ))+$(( E2E_OY + $2 ))" txt:- 2>/dev/null \
         | sed -n 's/.*#\([0-9A-Fa-f]\{6\}\).*/\1/p' | tr 'A-F' 'a-f'
 }
 
@@ -205,7 +205,7 @@ e2e_chooser_id() {
 
 e2e_chooser_lists_files() {
     local rgb
-    rgb=$(import -window root -crop "1x1+$(( $1 + 38 ))+$(( $2 + 96 ))" txt:- 2>/dev/null | sed -n 's/.*#\([0-9A-Fa-f]\{6\}\).*/\1/p')
+    rgb=$(import -window root -depth 8 -crop "1x1+$(( $1 + 38 ))+$(( $2 + 96 ))" txt:- 2>/dev/null | sed -n 's/.*#\([0-9A-Fa-f]\{6\}\).*/\1/p')
     [[ -n "$rgb" ]] && (( 16#${rgb:0:2} > 180 && 16#${rgb:2:2} > 180 ))
 }
 

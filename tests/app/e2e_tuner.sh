@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Tuning up: with a 445 Hz tone on the input, the tuner tray shows A4 about
-# 19.6 cents sharp; closing the tray lets go of the input.
+# Tuning up: the TUNER tab opens the tray and an input; with a 445 Hz tone on
+# the input the tuner shows A4 about 19.6 cents sharp; its Close button
+# closes the tray and lets go of the input.
 source "$CANTREL_SOURCE_DIR/tests/support/e2e-musician-lib.sh"
 e2e_ensure_display "$@"
 e2e_begin
@@ -49,10 +50,10 @@ else
 fi
 e2e_screenshot "1_tuner_open_445Hz"
 
-e2e_log "closing the tuner tray"
-e2e_click 394 976 112 22
+e2e_log "closing the tuner tray with its Close button"
+e2e_click 800 742 64 28
 tray_closed() { (( $(e2e_window_height) == closed_height )); }
-e2e_wait_for 10 tray_closed || e2e_check_failed "the TUNER tab did not shrink the window back"
+e2e_wait_for 10 tray_closed || e2e_check_failed "the tuner's Close button did not shrink the window back"
 e2e_wait_for 10 bash -c '! pactl list short source-outputs | grep -q .' \
     || e2e_check_failed "closing the tuner tray did not let go of the input"
 e2e_locate_editor

@@ -19,7 +19,7 @@ E2E_AUDIO_CHECK="$CANTREL_BUILD_DIR/tests/tools/cantrel_audio_check"
 e2e_ensure_display() {
     if [[ -z "${E2E_DISPLAY_STARTED-}" ]]; then
         export E2E_DISPLAY_STARTED=1
-        exec xvfb-run -a -s "-screen 0 1280x1200x24" bash "$0" "$@"
+        exec xvfb-run -a -s "-screen 0 1280x1400x24" bash "$0" "$@"
     fi
 }
 

@@ -52,6 +52,10 @@ void placeValueBox (juce::Slider& knob, int boxWidth, int boxHeight, double rese
 {
     knob.setTextBoxStyle (juce::Slider::TextBoxBelow, false, boxWidth, boxHeight);
     knob.setDoubleClickReturnValue (true, resetValue);
+
+    // A rebuilt box keeps the text it had, which predates the knob's text
+    // function; show the value through that function from the start.
+    knob.updateText();
 }
 } // namespace
 

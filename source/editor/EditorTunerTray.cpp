@@ -1,45 +1,115 @@
 #include "PluginEditor.h"
 #include "EditorStyle.h"
 #include "TunerTabButton.h"
+#include "TunerTrayGeometry.h"
 #include "TunerView.h"
+#include "engine/StandaloneTunerInput.h"
 
 using namespace CantrelEditorStyle;
 
 // The tuner tray below the normal content: its tab, the open/close animation
 // and the placement of the tab, the tray and the tuner view.
 
-void CantrelPlayerAudioProcessorEditor::tunerTabClicked() {}
-void CantrelPlayerAudioProcessorEditor::tunerCloseRequested() {}
-void CantrelPlayerAudioProcessorEditor::tunerReferenceChanged (float) {}
-void CantrelPlayerAudioProcessorEditor::animateTunerTray() {}
+namespace
+{
+constexpr int animationInterval = 16;
+constexpr int idleInterval = 50;
+} // namespace
 
-// Minimal placement without animation: the tab sits on the bottom edge, the
-// tray shows only at the full open height.
+void CantrelPlayerAudioProcessorEditor::tunerTabClicked()
+{
+    const bool open = ! audioProcessor.tunerTrayOpen.load();
+    audioProcessor.tunerTrayOpen = open;
+    prepareCantrelPlayerStandaloneInput (open);
+    startTimer (animationInterval);
+    animateTunerTray();
+
+    // A text field being typed into keeps its focus; otherwise the editor
+    // takes it back so the shortcuts keep working after the click.
+    if (! focusIsInTextEditor())
+        grabKeyboardFocus();
+}
+
+void CantrelPlayerAudioProcessorEditor::tunerCloseRequested()
+{
+    audioProcessor.tunerTrayOpen = false;
+    prepareCantrelPlayerStandaloneInput (false);
+    startTimer (animationInterval);
+    animateTunerTray();
+    grabKeyboardFocus();
+}
+
+void CantrelPlayerAudioProcessorEditor::tunerReferenceChanged (float hz)
+{
+    audioProcessor.tunerReferenceA = TunerTrayGeometry::clampReferenceA (hz);
+}
+
+void CantrelPlayerAudioProcessorEditor::animateTunerTray()
+{
+    if (tunerTab == nullptr || tunerTray == nullptr)
+        return;
+
+    const int target = audioProcessor.tunerTrayOpen.load() ? openHeight : closedHeight;
+
+    if (! trayOverlayFallback && getHeight() != target)
+    {
+        const int before = getHeight();
+        setBounds (getX(), getY(), editorWidth, TunerTrayGeometry::nextHeight (before, target));
+
+        // A host that keeps the old size refuses the tray room for good: from
+        // now on the tray is laid over the content instead.
+        if (getHeight() == before)
+            trayOverlayFallback = true;
+        else if (getHeight() != target)
+            return; // the next timer tick takes the next step
+    }
+
+    layoutTunerChrome();
+
+    if (! trayOverlayFallback && getHeight() != target)
+        return;
+
+    startTimer (idleInterval);
+}
+
 void CantrelPlayerAudioProcessorEditor::layoutTunerChrome()
 {
     if (tunerTab == nullptr || tunerTray == nullptr || tunerView == nullptr)
         return;
 
-    const int width = getWidth();
-    const int height = getHeight();
-    const int tabY = height - 48;
-    tunerTab->setBounds ((width - 112) / 2, tabY, 112, 22);
+    const bool open = audioProcessor.tunerTrayOpen.load();
+    const auto layout = TunerTrayGeometry::chromeLayout (getWidth(), getHeight(), open, trayOverlayFallback);
 
-    const int trayWidth = juce::jmax (width, 56) - 56;
-    const int trayHeight = tabY - 732;
+    tunerTab->setBounds (layout.tab);
 
-    if (trayHeight >= 17 && height >= closedHeight + 1)
+    if (layout.trayVisible)
     {
         tunerTray->setVisible (true);
-        tunerTray->setBounds (28, 724, trayWidth, trayHeight);
-        tunerView->setBounds (0, 0, trayWidth, 244);
+        tunerTray->setBounds (layout.tray);
+        if (layout.view.has_value())
+            tunerView->setBounds (*layout.view);
         tunerTray->toFront (false);
     }
     else
     {
         tunerTray->setVisible (false);
-        tunerTray->setBounds (28, 724, trayWidth, 0);
+        tunerTray->setBounds (layout.tray);
     }
 
     tunerTab->toFront (false);
+
+    // The analyser follows the tray; closing clears its readings so that the
+    // view shows no stale note when the tray opens again.
+    auto& analyser = audioProcessor.pitchAnalyser;
+    if (analyser.enabled.load (std::memory_order_acquire) != open)
+    {
+        analyser.enabled.store (open, std::memory_order_release);
+
+        if (! open)
+        {
+            analyser.pitchHz = 0.0f;
+            analyser.confidence = 0.0f;
+            analyser.inputLevel = 0.0f;
+        }
+    }
 }

@@ -94,8 +94,17 @@ private:
     void removeCurrentSong();
 
     // Per-song tuning analysis (EditorTuning.cpp).
+    // The song an analysis was started for: its library (by name, as indices
+    // shift when libraries are deleted), its file and its position then.
+    struct AnalysedSong
+    {
+        juce::String libraryName;
+        juce::File file;
+        int index = -1;
+    };
+
     void startTuningAnalysis();
-    void deliverTuningResult (int songIndex, const CantrelPlayerAudioProcessor::FileTuningResult& result,
+    void deliverTuningResult (const AnalysedSong& song, const CantrelPlayerAudioProcessor::FileTuningResult& result,
                               int generation);
 
     // Tuner tray (EditorTunerTray.cpp).

@@ -1,4 +1,8 @@
 #include "TunerView.h"
+#include "TunerGauge.h"
+#include "TunerTrayGeometry.h"
+
+#include <cmath>
 
 AmbrelTunerView::AmbrelTunerView()
 {
@@ -85,6 +89,7 @@ void AmbrelTunerView::setReading (const AmbrelPitchAnalyser::TuningReading& newR
 
 void AmbrelTunerView::setReferenceHz (float hz)
 {
+    // The user's hand on the knob, or typing into its value box, wins.
     if (referenceSlider.isMouseButtonDown())
         return;
 
@@ -101,20 +106,106 @@ void AmbrelTunerView::setReferenceHz (float hz)
     referenceSlider.setValue (target, juce::dontSendNotification);
 }
 
-void AmbrelTunerView::paint (juce::Graphics&) {}
+void AmbrelTunerView::paint (juce::Graphics& g)
+{
+    const auto panel = gaugeBounds;
+    if (panel.getWidth() <= 0.0f || panel.getHeight() <= 0.0f)
+        return;
+
+    g.setGradientFill ([&]
+    {
+        juce::ColourGradient fill (juce::Colour (0xff322b24), panel.getTopLeft(),
+                                   juce::Colour (0xff090807), panel.getBottomRight(), false);
+        fill.addColour (0.5, juce::Colour (0xff17130f));
+        return fill;
+    }());
+    g.fillRoundedRectangle (panel, 7.0f);
+    g.setColour (accent.withAlpha ((juce::uint8) 0xc7));
+    g.drawRoundedRectangle (panel, 7.0f, 1.25f);
+
+    const auto inner = panel.reduced (7.0f); // never below zero size
+    g.setGradientFill ([&]
+    {
+        juce::ColourGradient fill (juce::Colour (0xff07100a), 0.0f, inner.getY(),
+                                   juce::Colour (0xff020403), 0.0f, inner.getBottom(), false);
+        fill.addColour (0.42, juce::Colour (0xff07130b));
+        return fill;
+    }());
+    g.fillRoundedRectangle (inner, 4.0f);
+
+    const float glintLeft = inner.getX() + 4.0f, glintRight = inner.getRight() - 4.0f;
+    if (glintRight > glintLeft)
+    {
+        g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0x09));
+        g.fillRect (juce::Rectangle<float> (glintLeft, (float) (int) (inner.getY() + 2.0f), glintRight - glintLeft, 1.0f));
+    }
+
+    const auto strip = TunerGauge::stripFor (inner);
+    if (! strip.drawable)
+        return;
+
+    for (int i = 0; i < TunerGauge::segmentCount; ++i)
+    {
+        const auto colour = TunerGauge::bandColour ((float) TunerGauge::segmentDeviation (i));
+        const float x = strip.segmentX (i);
+        const float w = strip.segmentWidth;
+        const float h = strip.segmentHeight (i);
+        const float y = strip.centreY - h / 2.0f;
+        const bool lit = TunerGauge::isSegmentLit (i, reading);
+
+        if (lit)
+        {
+            g.setColour (colour.withAlpha ((juce::uint8) 0x1f));
+            g.fillRoundedRectangle (x - 7.0f, y - 5.0f, juce::jmax (w + 14.0f, 0.0f), juce::jmax (h + 10.0f, 0.0f), 4.0f);
+            g.setColour (colour.withAlpha ((juce::uint8) 0x4c));
+            g.fillRoundedRectangle (x - 3.0f, y - 2.0f, juce::jmax (w + 6.0f, 0.0f), juce::jmax (h + 4.0f, 0.0f), 3.0f);
+        }
+
+        g.setColour (colour.withAlpha (lit ? (juce::uint8) 0xff : (juce::uint8) 0x3d));
+        g.fillRoundedRectangle (x, y, w, h, 2.0f);
+        g.setColour (juce::Colours::white.withAlpha (lit ? (juce::uint8) 0x4c : (juce::uint8) 0x0e));
+        g.drawRoundedRectangle (x + 0.6f, y + 0.6f, juce::jmax (w - 1.2f, 0.0f), juce::jmax (h - 1.2f, 0.0f), 1.5f, 0.8f);
+    }
+
+    g.setFont (juce::Font (9.5f, juce::Font::plain));
+    g.setColour (textColour.withAlpha ((juce::uint8) 0x75));
+    const std::pair<const char*, float> scale[] = { { "-50", 0.0f }, { "-25", 0.25f }, { "0", 0.5f },
+                                                    { "+25", 0.75f }, { "+50", 1.0f } };
+    for (const auto& [text, fraction] : scale)
+        g.drawText (text, juce::roundToInt (strip.x0 + strip.width * fraction) - 20,
+                    juce::roundToInt (strip.top + strip.height) - 2, 40, 13, juce::Justification::centred, true);
+
+    g.setFont (juce::Font (8.5f, juce::Font::plain));
+    g.setColour (textColour.withAlpha ((juce::uint8) 0x57));
+    g.drawText ("FLAT", juce::roundToInt (inner.getX()) + 8, juce::roundToInt (inner.getY()) + 4, 70, 15,
+                juce::Justification::centredLeft, true);
+    g.drawText ("SHARP", juce::roundToInt (inner.getRight()) - 78, juce::roundToInt (inner.getY()) + 4, 70, 15,
+                juce::Justification::centredRight, true);
+
+    if (! reading.valid)
+        return;
+
+    const int pointer = TunerGauge::pointerSegment (reading);
+    const float px = strip.segmentX (pointer) + strip.segmentWidth / 2.0f;
+    juce::Path arrow;
+    arrow.addTriangle (px - 6.0f, strip.top + 2.0f, px + 6.0f, strip.top + 2.0f, px, strip.top + 10.0f);
+    g.setColour (TunerGauge::bandColour (juce::jlimit (-50.0f, 50.0f, reading.cents)));
+    g.fillPath (arrow);
+}
 
 void AmbrelTunerView::resized()
 {
-    // Header row only; the gauge comes with the full view.
-    auto area = getLocalBounds().reduced (8, 4);
-    auto header = area.removeFromTop (juce::jmin (area.getHeight(), 56));
-    closeButton.setBounds (header.removeFromRight (64).reduced (0, 14));
-    referenceSlider.setBounds (header.removeFromRight (72).reduced (2, 0));
-    referenceLabel.setBounds (header.removeFromRight (88).reduced (0, 16));
-    noteLabel.setBounds (header.removeFromLeft (96).reduced (0, 2));
-    header = header.reduced (6, 2);
-    titleLabel.setBounds (header.removeFromTop (28));
-    chromaticLabel.setBounds (header.removeFromTop (16));
+    const auto layout = TunerTrayGeometry::viewLayout (getWidth(), getHeight());
+    closeButton.setBounds (layout.closeButton);
+    referenceSlider.setBounds (layout.referenceSlider);
+    referenceLabel.setBounds (layout.referenceLabel);
+    noteLabel.setBounds (layout.noteLabel);
+    titleLabel.setBounds (layout.titleLabel);
+    chromaticLabel.setBounds (layout.chromaticLabel);
+    gaugeBounds = layout.gauge;
+    frequencyLabel.setBounds (layout.frequencyLabel);
+    statusLabel.setBounds (layout.statusLabel);
+    centsLabel.setBounds (layout.centsLabel);
 }
 
 void AmbrelTunerView::timerCallback()
@@ -124,13 +215,16 @@ void AmbrelTunerView::timerCallback()
         noteLabel.setText ("--", juce::dontSendNotification);
         frequencyLabel.setText ({}, juce::dontSendNotification);
         centsLabel.setText ({}, juce::dontSendNotification);
-        statusLabel.setText (level < 0.0025f ? "LISTENING" : "FINDING PITCH", juce::dontSendNotification);
     }
     else
     {
         noteLabel.setText (reading.noteName, juce::dontSendNotification);
         frequencyLabel.setText (juce::String (reading.frequencyHz, 2) + " Hz", juce::dontSendNotification);
+        centsLabel.setText (TunerGauge::centsText (reading.cents), juce::dontSendNotification);
     }
+
+    statusLabel.setText (TunerGauge::statusText (reading, level), juce::dontSendNotification);
+    statusLabel.setColour (juce::Label::textColourId, TunerGauge::statusColour (reading, accent));
 
     repaint();
 }

@@ -183,6 +183,18 @@ TEST_F (EditorConstruction, KnobsAndSliderHaveTheirRangesBoxesAndResetValues)
         EXPECT_DOUBLE_EQ (c.slider->getDoubleClickReturnValue(), c.resetValue);
     }
 
+    // The value boxes show the knobs' own texts from the start.
+    const auto boxText = [] (juce::Slider& knob)
+    {
+        for (auto* child : knob.getChildren())
+            if (auto* label = dynamic_cast<juce::Label*> (child))
+                return label->getText();
+        return juce::String();
+    };
+    EXPECT_EQ (boxText (Access::volumeKnob (editor)), "-6.0 dB");
+    EXPECT_EQ (boxText (Access::speedKnob (editor)), "100.00%");
+    EXPECT_EQ (boxText (Access::pitchKnob (editor)), "0 st");
+
     EXPECT_EQ (Access::volumeKnob (editor).getTextValueSuffix(), " dB");
     EXPECT_EQ (Access::speedKnob (editor).getTextFromValue (87.5), "87.50%");
     EXPECT_EQ (Access::pitchKnob (editor).getTextFromValue (3.0), "+3 st");

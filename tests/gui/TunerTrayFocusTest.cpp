@@ -1,0 +1,142 @@
+// The tuner tray's controls on a real window: focus after the tab and the
+// close button, and the reference knob held by the user.
+
+#include "support/EditorTestAccess.h"
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+using Access = CantrelEditorTestAccess;
+
+namespace
+{
+void pumpMessages (int milliseconds = 200)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+}
+
+// Without a window manager the toolkit's own X error tolerance is missing
+// outside a standalone application.
+void tolerateXErrors()
+{
+    using Handler = int (*) (void*, void*);
+    using SetHandler = Handler (*) (Handler);
+
+    static const bool installed = []
+    {
+        if (auto* x11 = dlopen ("libX11.so.6", RTLD_LAZY | RTLD_GLOBAL))
+            if (auto set = reinterpret_cast<SetHandler> (dlsym (x11, "XSetErrorHandler")))
+                set ([] (void*, void*) { return 0; });
+        return true;
+    }();
+    juce::ignoreUnused (installed);
+}
+
+bool runXdotool (const juce::StringArray& arguments)
+{
+    juce::ChildProcess xdotool;
+    juce::StringArray command { "xdotool" };
+    command.addArray (arguments);
+    if (! xdotool.start (command))
+        return false;
+    for (int i = 0; i < 250 && xdotool.isRunning(); ++i)
+        pumpMessages (20);
+    return xdotool.getExitCode() == 0;
+}
+
+juce::Slider* referenceKnob (AmbrelTunerView& view)
+{
+    for (auto* child : view.getChildren())
+        if (child->getComponentID() == "reference-a-slider")
+            return dynamic_cast<juce::Slider*> (child);
+    return nullptr;
+}
+
+struct TrayOnScreen : ::testing::Test
+{
+    CantrelPlayerAudioProcessor processor;
+    std::unique_ptr<CantrelPlayerAudioProcessorEditor> editor;
+
+    void showEditor()
+    {
+        tolerateXErrors();
+        editor = std::make_unique<CantrelPlayerAudioProcessorEditor> (processor);
+        editor->setTopLeftPosition (40, 40);
+        editor->addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
+        editor->setVisible (true);
+        pumpMessages();
+        editor->visibilityChanged();
+        pumpMessages (50);
+    }
+
+    void TearDown() override
+    {
+        editor.reset();
+        pumpMessages (50);
+    }
+};
+} // namespace
+
+TEST_F (TrayOnScreen, TheTabLeavesATextFieldItsFocusAndTheCloseButtonTakesItBack)
+{
+    processor.tunerTrayOpen = true;
+    showEditor();
+    ASSERT_TRUE (editor->hasKeyboardFocus (false));
+
+    // A text field (as a knob's value box opens one) has the focus.
+    juce::TextEditor field;
+    field.setBounds (300, 300, 200, 24);
+    editor->addAndMakeVisible (field);
+    // Without a window manager the X focus follows the pointer: keep it over
+    // the part of the window that stays when the tray closes.
+    const auto inside = field.getScreenBounds().getCentre();
+    ASSERT_TRUE (runXdotool ({ "mousemove", "--sync", juce::String (inside.x), juce::String (inside.y) }));
+
+    // The window system may hand the window its focus only a little later.
+    for (int i = 0; i < 50 && ! field.hasKeyboardFocus (false); ++i)
+    {
+        field.grabKeyboardFocus();
+        pumpMessages (20);
+    }
+    ASSERT_TRUE (field.hasKeyboardFocus (false));
+
+    Access::tunerTab (*editor).onClick(); // closing
+    pumpMessages (50);
+
+    EXPECT_FALSE (processor.tunerTrayOpen.load());
+    EXPECT_TRUE (field.hasKeyboardFocus (false));
+
+    Access::tunerTab (*editor).onClick(); // opening again
+    pumpMessages (50);
+    EXPECT_TRUE (field.hasKeyboardFocus (false));
+
+    Access::tunerView (*editor).onCloseRequested();
+    pumpMessages (50);
+    EXPECT_FALSE (processor.tunerTrayOpen.load());
+    EXPECT_TRUE (editor->hasKeyboardFocus (false));
+    editor->removeChildComponent (&field);
+}
+
+TEST_F (TrayOnScreen, TheStoredReferenceDoesNotMoveAKnobTheUserHolds)
+{
+    processor.tunerTrayOpen = true;
+    showEditor();
+    auto& view = Access::tunerView (*editor);
+    auto* knob = referenceKnob (view);
+    ASSERT_NE (knob, nullptr);
+    ASSERT_DOUBLE_EQ (knob->getValue(), 440.0);
+
+    const auto centre = knob->getScreenBounds().getCentre().translated (0, -10);
+    ASSERT_TRUE (runXdotool ({ "mousemove", "--sync", juce::String (centre.x), juce::String (centre.y), "mousedown", "1" }));
+    pumpMessages (50);
+    ASSERT_TRUE (knob->isMouseButtonDown());
+
+    view.setReferenceHz (445.0f);
+    EXPECT_DOUBLE_EQ (knob->getValue(), 440.0);
+
+    ASSERT_TRUE (runXdotool ({ "mouseup", "1" }));
+    pumpMessages (50);
+    view.setReferenceHz (445.0f);
+    EXPECT_DOUBLE_EQ (knob->getValue(), 445.0);
+}

@@ -9,29 +9,47 @@ e2e_make_songs
 e2e_start_app
 e2e_add_songs_through_chooser 3
 
-# Dialogs are drawn centred over the editor in their background colour
-# #1a1714; some are windows of their own, some lie inside the editor.
+# Confirmations are drawn inside the editor, centred, in their background
+# colour #1a1714; the library-name window is a window of its own.
 dialog_pixels() {
     import -window root -depth 8 -crop "300x140+$(( E2E_OX + 300 ))+$(( E2E_OY + 320 ))" txt:- 2>/dev/null | grep -ci '#1A1714'
 }
 dialog_shown() { (( $(dialog_pixels) > 2000 )); }
 dialog_gone() { (( $(dialog_pixels) < 200 )); }
-# Answers a dialog by keyboard: the text field (if any) has the focus, Return
-# presses the first button.
-answer_dialog() {
-    local title=$1 text=${2-} window
-    e2e_wait_for 10 dialog_shown || e2e_fail "no dialog \"$title\" appeared"
-    # A dialog in a window of its own needs the keyboard focus given to it.
-    window=$(xdotool search --onlyvisible --name "^$title\$" 2>/dev/null | head -1)
-    [[ -n "$window" ]] && xdotool windowfocus --sync "$window" 2>/dev/null
-    if [[ -n "$text" ]]; then
-        e2e_key ctrl+a
-        e2e_type "$text"
-    fi
+window_shown() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1 | grep .; }
+window_gone() { ! window_shown "$1"; }
+
+# Without a compositor, the area a closed window leaves may keep its picture
+# until the main window is exposed again; mapping it anew repaints it whole.
+repaint_main_window() {
+    e2e_wait_for 2 dialog_gone && return
+    e2e_log "a closed window left its picture behind: mapping the main window anew"
+    xdotool windowunmap --sync "$E2E_WID" windowmap --sync "$E2E_WID" 2>/dev/null
+    e2e_focus_window
+    e2e_wait_for 5 dialog_gone || e2e_fail "the screen still shows a closed dialog"
+}
+
+# Answers the library-name window: type the name, Return presses "OK".
+answer_name_window() {
+    local title=$1 text=$2
+    e2e_wait_for 10 window_shown "$title" || e2e_fail "no window \"$title\" appeared"
+    xdotool windowfocus --sync "$(window_shown "$title")" 2>/dev/null
+    e2e_key ctrl+a
+    e2e_type "$text"
     e2e_screenshot "dialog_${title// /_}"
     e2e_key Return
-    e2e_wait_for 10 dialog_gone || e2e_fail "the dialog \"$title\" did not close on Return"
+    e2e_wait_for 10 window_gone "$title" || e2e_fail "the window \"$title\" did not close on Return"
     e2e_focus_window
+    repaint_main_window
+}
+
+# Answers a confirmation: Return presses its first button.
+answer_confirmation() {
+    local title=$1
+    e2e_wait_for 10 dialog_shown || e2e_fail "no confirmation \"$title\" appeared"
+    e2e_screenshot "dialog_${title// /_}"
+    e2e_key Return
+    e2e_wait_for 10 dialog_gone || e2e_fail "the confirmation \"$title\" did not close on Return"
 }
 
 e2e_log "bravo at 80 % and +2 semitones; charlie removed"
@@ -40,22 +58,22 @@ e2e_set_knob_text "$E2E_SPEED_VALUE_BOX" 80
 e2e_set_knob_text "$E2E_PITCH_VALUE_BOX" 2
 e2e_click $(e2e_song_row 2)
 e2e_click $E2E_REMOVE_SONG
-answer_dialog "Remove this song?"
+answer_confirmation "Remove this song?"
 e2e_screenshot "1_charlie_removed"
 
 e2e_log "library Jazz created with alpha, renamed to Jazz Standards"
 e2e_click $E2E_NEW_LIBRARY
-answer_dialog "New library" "Jazz"
+answer_name_window "New library" "Jazz"
 e2e_add_songs_through_chooser 1
 e2e_click $E2E_LIBRARY_NAME
-answer_dialog "Rename library" "Jazz Standards"
+answer_name_window "Rename library" "Jazz Standards"
 e2e_screenshot "2_jazz_standards"
 
 e2e_log "library Scratch created and deleted"
 e2e_click $E2E_NEW_LIBRARY
-answer_dialog "New library" "Scratch"
+answer_name_window "New library" "Scratch"
 e2e_click $E2E_DELETE_LIBRARY
-answer_dialog "Delete this library?"
+answer_confirmation "Delete this library?"
 e2e_screenshot "3_scratch_deleted"
 
 e2e_log "tuner tray left open"
@@ -70,9 +88,8 @@ fi
 
 e2e_log "quit requested while the New library dialog is open"
 e2e_click $E2E_NEW_LIBRARY
-e2e_wait_for 10 dialog_shown || e2e_fail "no dialog \"New library\" appeared"
-window=$(xdotool search --onlyvisible --name "^New library\$" 2>/dev/null | head -1)
-[[ -n "$window" ]] && xdotool windowfocus --sync "$window" 2>/dev/null
+e2e_wait_for 10 window_shown "New library" || e2e_fail "no window \"New library\" appeared"
+xdotool windowfocus --sync "$(window_shown "New library")" 2>/dev/null
 e2e_type "Never"
 e2e_screenshot "4_quit_with_dialog_open"
 e2e_quit_app

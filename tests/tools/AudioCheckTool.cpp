@@ -1,7 +1,8 @@
 // Measures what the application played, for the whole-application tests.
 //
 //   cantrel_audio_check match SONG RECORDING
-//       finds the song in the recording; prints correlation, gain_db, lag_s
+//       finds stretches of the recording in the song; prints the median
+//       correlation and gain, and how many stretches matched poorly
 //   cantrel_audio_check pitch RECORDING START_S LENGTH_S
 //       prints the dominant frequency (Hz) of that stretch
 //   cantrel_audio_check onsets RECORDING
@@ -15,6 +16,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include <algorithm>
 #include <cmath>
 #include <iostream>
 
@@ -177,27 +179,19 @@ std::vector<float> shiftedSegment (const std::vector<float>& signal, int lag, do
     return out;
 }
 
-int match (const MonoAudio& song, const MonoAudio& recording)
+// Finds one stretch of the recording in the song, to a fraction of a sample:
+// the sound server's resamplers delay the output by part of a sample.
+Match matchStretch (const MonoAudio& song, const float* excerpt, size_t length)
 {
-    // One second of the recording, taken half a second after the sound starts.
-    const auto start = firstSoundingSample (recording.samples, recording.sampleRate) + (size_t) (recording.sampleRate * 0.5);
-    const auto length = (size_t) recording.sampleRate;
-
-    if (start + length > recording.samples.size())
-    {
-        std::cout << "error=recording holds less than 1.5 s of sound\n";
-        return 1;
-    }
-
-    auto found = findExcerpt (song.samples, recording.samples.data() + start, length);
-    const auto* excerpt = recording.samples.data() + start;
+    auto found = findExcerpt (song.samples, excerpt, length);
+    const auto excerptEnergy = dot (excerpt, excerpt, length);
 
     for (double fraction = -0.5; fraction <= 0.5 && found.lag >= 0; fraction += 0.05)
     {
         const auto segment = shiftedSegment (song.samples, found.lag, fraction, length);
         const auto cross = dot (segment.data(), excerpt, length);
         const auto energy = dot (segment.data(), segment.data(), length);
-        const auto correlation = cross / std::sqrt (energy * dot (excerpt, excerpt, length));
+        const auto correlation = cross / std::sqrt (energy * excerptEnergy);
 
         if (correlation > found.correlation)
         {
@@ -206,9 +200,40 @@ int match (const MonoAudio& song, const MonoAudio& recording)
         }
     }
 
-    std::cout << "correlation=" << found.correlation << "\n"
-              << "gain_db=" << juce::Decibels::gainToDecibels (found.gain, -200.0) << "\n"
-              << "song_position_s=" << found.lag / song.sampleRate << "\n";
+    return found;
+}
+
+// Eight quarter-second stretches from half a second after the sound starts,
+// each found in the song on its own, so that one gap in the stream (a late
+// audio block) spoils one stretch, not the verdict. Prints the median.
+int match (const MonoAudio& song, const MonoAudio& recording)
+{
+    const auto first = firstSoundingSample (recording.samples, recording.sampleRate) + (size_t) (recording.sampleRate * 0.5);
+    const auto length = (size_t) (recording.sampleRate * 0.25);
+    std::vector<double> correlations, gains;
+
+    for (size_t start = first; start + length <= recording.samples.size() && correlations.size() < 8; start += length)
+    {
+        const auto found = matchStretch (song, recording.samples.data() + start, length);
+        correlations.push_back (found.correlation);
+        gains.push_back (found.gain);
+    }
+
+    if (correlations.size() < 4)
+    {
+        std::cout << "error=recording holds less than 1.5 s of sound\n";
+        return 1;
+    }
+
+    const auto poor = std::count_if (correlations.begin(), correlations.end(), [] (double c) { return c < 0.99; });
+    std::sort (correlations.begin(), correlations.end());
+    std::sort (gains.begin(), gains.end());
+
+    std::cout << "correlation=" << correlations[correlations.size() / 2] << "\n"
+              << "worst_correlation=" << correlations.front() << "\n"
+              << "stretches=" << correlations.size() << "\n"
+              << "poor_stretches=" << poor << "\n"
+              << "gain_db=" << juce::Decibels::gainToDecibels (gains[gains.size() / 2], -200.0) << "\n";
     return 0;
 }
 

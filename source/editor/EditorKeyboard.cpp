@@ -1,4 +1,5 @@
 #include "PluginEditor.h"
+#include "ActiveSongCount.h"
 #include "EditorStyle.h"
 
 // Keyboard shortcuts. The editor holds the focus (every control refuses it),
@@ -6,15 +7,6 @@
 
 namespace
 {
-int activeSongCount (CantrelPlayerAudioProcessor& p)
-{
-    const juce::ScopedLock sl (p.libraryLock);
-    if (! juce::isPositiveAndBelow (p.library.activeLibrary, (int) p.library.libraries.size()))
-        return 0;
-
-    return (int) p.library.libraries[(size_t) p.library.activeLibrary].songs.size();
-}
-
 bool hasCurrentSong (CantrelPlayerAudioProcessor& p)
 {
     const int current = p.currentSongIndex.load();

@@ -1,19 +1,8 @@
 #include "PluginEditor.h"
+#include "ActiveSongCount.h"
 
 // Transport, knob and loop callbacks. Each only changes the processor; the
 // next timer tick shows the result.
-
-namespace
-{
-int activeSongCount (CantrelPlayerAudioProcessor& p)
-{
-    const juce::ScopedLock sl (p.libraryLock);
-    if (! juce::isPositiveAndBelow (p.library.activeLibrary, (int) p.library.libraries.size()))
-        return 0;
-
-    return (int) p.library.libraries[(size_t) p.library.activeLibrary].songs.size();
-}
-} // namespace
 
 juce::String CantrelPlayerAudioProcessorEditor::speedValueText (double value)
 {

@@ -4,6 +4,7 @@
 // Exits 1 when the file, the key or the state block cannot be read.
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <cstring>
 #include <iostream>
 
 namespace
@@ -25,7 +26,9 @@ juce::String stateTextFromBlock (const juce::MemoryBlock& block)
     if (length == 0 || block.getSize() < 8 + length)
         return {};
 
-    return juce::String::fromUTF8 (static_cast<const char*> (block.getData()) + 8, (int) length - 1);
+    // The length counts the text's bytes; a zero byte may follow, or end it early.
+    const auto* text = static_cast<const char*> (block.getData()) + 8;
+    return juce::String::fromUTF8 (text, (int) strnlen (text, length));
 }
 } // namespace
 

@@ -14,7 +14,7 @@ packages=(
     # running: the sound server and its ALSA bridge
     pulseaudio pulseaudio-utils libasound2-plugins
     # tests and benchmarks
-    xvfb xauth xdotool x11-utils imagemagick ffmpeg sox rubberband-cli soundstretch aubio-tools
+    xvfb xauth xdotool x11-utils imagemagick libxml2-utils ffmpeg sox rubberband-cli soundstretch aubio-tools
 )
 
 missing=()

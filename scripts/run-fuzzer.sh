@@ -10,7 +10,7 @@ set -euo pipefail
 
 seconds="${1:-60}"
 root="$(cd "$(dirname "$0")/.." && pwd)"
-build="$root/build-fuzz"
+build="${CANTREL_FUZZ_BUILD:-$root/build-fuzz}"
 jobs="${CANTREL_FUZZ_JOBS:-4}"
 
 if [ ! -f "$build/build.ninja" ]; then

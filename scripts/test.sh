@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds Cantrel Player and runs every test: the normal build (all tests, real
 # windows under Xvfb when there is no display), an AddressSanitizer +
-# UndefinedBehaviorSanitizer build, and a ThreadSanitizer build of the
-# concurrency tests. Exits non-zero on any failure.
+# UndefinedBehaviorSanitizer build (clang) with a 60 s run of the state fuzzer,
+# and a ThreadSanitizer build of the concurrency tests. Exits non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -10,7 +10,7 @@ scripts/install-deps.sh
 
 jobs=$(nproc)
 with_display() {
-    if [ -n "${DISPLAY:-}" ]; then "$@"; else xvfb-run -a -s "-screen 0 1280x1024x24" "$@"; fi
+    if [ -n "${DISPLAY:-}" ]; then "$@"; else xvfb-run -a -s "-screen 0 1600x1400x24" "$@"; fi
 }
 
 echo "=== Normal build ==="
@@ -18,12 +18,16 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j "$jobs"
 (cd build && with_display ctest --output-on-failure -j "$jobs")
 
-echo "=== AddressSanitizer + UndefinedBehaviorSanitizer build ==="
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
-      -DCANTREL_SANITIZE=address -DCANTREL_BUILD_BENCH=OFF
+echo "=== AddressSanitizer + UndefinedBehaviorSanitizer build (clang, with the state fuzzer) ==="
+CC=clang-14 CXX=clang++-14 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
+      -DCANTREL_SANITIZE=address -DCANTREL_FUZZ=ON -DCANTREL_BUILD_BENCH=OFF
 cmake --build build-asan -j "$jobs"
 (cd build-asan && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     with_display ctest --output-on-failure -j "$jobs" -L "unit|gui")
+
+echo "=== State fuzzer, 60 s ==="
+CANTREL_FUZZ_BUILD="$PWD/build-asan" CANTREL_FUZZ_JOBS="$jobs" scripts/run-fuzzer.sh 60
 
 echo "=== ThreadSanitizer build (concurrency tests) ==="
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \

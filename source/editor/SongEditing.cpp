@@ -1,5 +1,6 @@
 #include "SongEditing.h"
 #include "ManagedCopies.h"
+#include "engine/AudioFileOpening.h"
 #include "platform/Trash.h"
 
 namespace SongEditing
@@ -16,7 +17,7 @@ AddResult addFiles (CantrelPlayerAudioProcessor& processor, const juce::Array<ju
             continue;
         }
 
-        std::unique_ptr<juce::AudioFormatReader> reader (processor.formatManager.createReaderFor (file));
+        auto reader = createReaderForRegularFile (processor.formatManager, file);
         if (reader == nullptr || ! (reader->sampleRate > 0.0))
         {
             ++result.rejected;

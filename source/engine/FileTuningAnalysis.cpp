@@ -1,4 +1,5 @@
 #include "PluginProcessor.h"
+#include "AudioFileOpening.h"
 #include "platform/CompressedAudioFormats.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -107,7 +108,7 @@ CantrelPlayerAudioProcessor::FileTuningResult CantrelPlayerAudioProcessor::analy
     juce::AudioFormatManager formats;
     registerCantrelPlayerAudioFormats (formats);
 
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+    auto reader = createReaderForRegularFile (formats, file);
 
     // Non-finite rates are refused with the non-positive ones: no bin can be
     // derived from them.

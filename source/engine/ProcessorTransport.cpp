@@ -1,4 +1,5 @@
 #include "PluginProcessor.h"
+#include "AudioFileOpening.h"
 
 #include <cmath>
 
@@ -229,7 +230,7 @@ void CantrelPlayerAudioProcessor::loadCurrentSource()
 
     if (file.existsAsFile())
     {
-        if (auto* reader = formatManager.createReaderFor (file))
+        if (auto* reader = createReaderForRegularFile (formatManager, file).release())
         {
             const auto rate = reader->sampleRate;
             readerSource = std::make_unique<juce::AudioFormatReaderSource> (reader, true);

@@ -70,7 +70,7 @@ private:
     void drainStretcher();
     int fifoFill() const noexcept { return fifoWrite - fifoRead; }
 
-    const long seed;
+    [[maybe_unused]] const long seed; // kept for the interface; Rubber Band needs no seed
     const Engine engine;
     std::unique_ptr<RubberBand::RubberBandStretcher> stretcher;
 

@@ -32,7 +32,7 @@ start_and_wait_for_window() {
     env HOME="$home" XDG_CONFIG_HOME="$home/config" "$@" "$CANTREL_APP" >"$home/app.log" 2>&1 &
     app_pid=$!
     for _ in $(seq 150); do
-        if xdotool search --pid "$app_pid" --name "Cantrel Player" >/dev/null 2>&1; then
+        if xdotool search --all --pid "$app_pid" --name "Cantrel Player" >/dev/null 2>&1; then
             return 0
         fi
         kill -0 "$app_pid" 2>/dev/null || { cat "$home/app.log" >&2; fail "application exited early"; }

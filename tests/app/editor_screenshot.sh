@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Starts the application with a prepared settings file (a state with two
 # libraries and three generated songs), checks that the window shows the
-# 900 x 772 editor with its palette at known panel positions, and keeps the screenshot under artifacts/ for a person to see.
+# 900 x 772 editor with its palette at known panel positions and the restored
+# song selected, and keeps the screenshot under artifacts/ for a person to see.
 source "$(dirname "$0")/../support/app-test-lib.sh"
 
 [ -n "${DISPLAY:-}" ] || { echo "no display: run under xvfb-run"; exit 1; }
@@ -100,7 +101,8 @@ probes = [
     ("window", 20, 300, 0x000000), ("frame", 10, 300, amber), ("header panel", 590, 95, 0x754824),
     ("speed and pitch panel", 612, 600, 0x4a382c), ("readout box", 420, 700, 0x090909),
     ("loop panel", 700, 690, 0x2d4148), ("song list", 800, 245, 0x2b2825),
-    ("unselected first song", 800, 159, 0x2b2825), ("corner patch", 745, 761, 0x000000),
+    ("selected second song", 800, 183, 0x754824), ("unselected first song", 800, 159, 0x2b2825),
+    ("corner patch", 745, 761, 0x000000),
 ]
 for name, x, y, colour in probes:
     got = px(ox + x, oy + y)

@@ -217,34 +217,9 @@ std::vector<float> runKit (StretchKit& kit, const juce::AudioBuffer<float>& inpu
 // (lower is cleaner). Hann window over 65536 samples; ±3 bins count as on.
 double spuriousEnergyDb (const float* samples, const std::vector<double>& partials)
 {
-    constexpr int size = 1 << 16;
-    std::vector<std::complex<double>> bins (size);
-    for (int i = 0; i < size; ++i)
-        bins[(size_t) i] = samples[i] * (0.5 - 0.5 * std::cos (juce::MathConstants<double>::twoPi * i / size));
-
-    for (int i = 1, j = 0; i < size; ++i)
-    {
-        int bit = size >> 1;
-        for (; (j & bit) != 0; bit >>= 1)
-            j ^= bit;
-        j ^= bit;
-        if (i < j)
-            std::swap (bins[(size_t) i], bins[(size_t) j]);
-    }
-    for (int length = 2; length <= size; length <<= 1)
-    {
-        const auto step = std::polar (1.0, -juce::MathConstants<double>::twoPi / length);
-        for (int start = 0; start < size; start += length)
-        {
-            std::complex<double> w (1.0);
-            for (int k = 0; k < length / 2; ++k, w *= step)
-            {
-                const auto u = bins[(size_t) (start + k)], v = bins[(size_t) (start + k + length / 2)] * w;
-                bins[(size_t) (start + k)] = u + v;
-                bins[(size_t) (start + k + length / 2)] = u - v;
-            }
-        }
-    }
+    constexpr int order = 16;
+    constexpr int size = 1 << order;
+    const auto power = TestAudio::hannPowerSpectrum (samples, order);
 
     std::vector<bool> onPartial (size / 2, false);
     for (double f : partials)
@@ -257,7 +232,7 @@ double spuriousEnergyDb (const float* samples, const std::vector<double>& partia
 
     double on = 0.0, off = 0.0;
     for (int k = 1; k < size / 2; ++k)
-        (onPartial[(size_t) k] ? on : off) += std::norm (bins[(size_t) k]);
+        (onPartial[(size_t) k] ? on : off) += power[(size_t) k];
     return 10.0 * std::log10 ((off + 1e-30) / (on + 1e-30));
 }
 

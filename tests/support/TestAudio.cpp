@@ -1,7 +1,9 @@
 #include "TestAudio.h"
 
+#include <juce_dsp/juce_dsp.h>
+
+#include <algorithm>
 #include <cmath>
-#include <complex>
 #include <vector>
 
 namespace TestAudio
@@ -38,7 +40,7 @@ bool writeWav (const juce::File& file, double sampleRate, int channels, juce::in
 
     for (juce::int64 start = 0; start < frames; start += chunk)
     {
-        const int count = (int) juce::jmin<juce::int64> (chunk, frames - start);
+        const int count = (int) std::min<juce::int64> (chunk, frames - start);
         for (int ch = 0; ch < channels; ++ch)
             for (int i = 0; i < count; ++i)
                 block.setSample (ch, i, generator (ch, start + i));
@@ -163,6 +165,22 @@ double zeroCrossingFrequency (const float* samples, int numSamples, double sampl
     return (crossings - 1) * sampleRate / (last - first);
 }
 
+std::vector<double> hannPowerSpectrum (const float* samples, int order)
+{
+    const int size = 1 << order;
+    std::vector<float> work ((size_t) (2 * size), 0.0f);
+    std::copy (samples, samples + size, work.begin());
+
+    juce::dsp::WindowingFunction<float> (static_cast<size_t> (size), juce::dsp::WindowingFunction<float>::hann, false)
+        .multiplyWithWindowingTable (work.data(), static_cast<size_t> (size));
+    juce::dsp::FFT (order).performFrequencyOnlyForwardTransform (work.data(), true);
+
+    std::vector<double> power ((size_t) size / 2);
+    for (int k = 0; k < size / 2; ++k)
+        power[(size_t) k] = (double) work[(size_t) k] * work[(size_t) k];
+    return power;
+}
+
 double dominantFrequency (const float* samples, int numSamples, double sampleRate)
 {
     int order = 0;
@@ -172,48 +190,17 @@ double dominantFrequency (const float* samples, int numSamples, double sampleRat
         return 0.0;
 
     const int size = 1 << order;
-    std::vector<std::complex<double>> bins ((size_t) size);
-    for (int i = 0; i < size; ++i)
-        bins[(size_t) i] = samples[i] * (0.5 - 0.5 * std::cos (juce::MathConstants<double>::twoPi * i / size));
-
-    // In-place radix-2 transform: small, and enough for a test measurement.
-    for (int i = 1, j = 0; i < size; ++i)
-    {
-        int bit = size >> 1;
-        for (; (j & bit) != 0; bit >>= 1)
-            j ^= bit;
-        j ^= bit;
-        if (i < j)
-            std::swap (bins[(size_t) i], bins[(size_t) j]);
-    }
-    for (int length = 2; length <= size; length <<= 1)
-    {
-        const auto step = std::polar (1.0, -juce::MathConstants<double>::twoPi / length);
-        for (int start = 0; start < size; start += length)
-        {
-            std::complex<double> w (1.0);
-            for (int k = 0; k < length / 2; ++k, w *= step)
-            {
-                const auto u = bins[(size_t) (start + k)];
-                const auto v = bins[(size_t) (start + k + length / 2)] * w;
-                bins[(size_t) (start + k)] = u + v;
-                bins[(size_t) (start + k + length / 2)] = u - v;
-            }
-        }
-    }
-
-    std::vector<double> data ((size_t) size / 2);
-    for (int i = 0; i < size / 2; ++i)
-        data[(size_t) i] = std::abs (bins[(size_t) i]);
+    const auto power = hannPowerSpectrum (samples, order);
 
     int peak = 1;
     for (int i = 2; i < size / 2 - 1; ++i)
-        if (data[(size_t) i] > data[(size_t) peak])
+        if (power[(size_t) i] > power[(size_t) peak])
             peak = i;
 
-    const double a = std::log (data[(size_t) peak - 1] + 1e-12);
-    const double b = std::log (data[(size_t) peak] + 1e-12);
-    const double c = std::log (data[(size_t) peak + 1] + 1e-12);
+    // Parabola through the log magnitudes of the peak and its neighbours.
+    const double a = 0.5 * std::log (power[(size_t) peak - 1] + 1e-24);
+    const double b = 0.5 * std::log (power[(size_t) peak] + 1e-24);
+    const double c = 0.5 * std::log (power[(size_t) peak + 1] + 1e-24);
     const double shift = 0.5 * (a - c) / (a - 2.0 * b + c);
     return (peak + shift) * sampleRate / size;
 }

@@ -5,6 +5,7 @@
 #include <juce_core/juce_core.h>
 
 #include <functional>
+#include <vector>
 
 // Generated audio for tests and benchmarks: fixtures are written into a
 // temporary folder at run time, never committed.
@@ -52,6 +53,9 @@ double zeroCrossingFrequency (const float* samples, int numSamples, double sampl
 // Frequency of the strongest spectral peak (Hann window, parabolic
 // interpolation of the log magnitude) over the first power-of-two samples.
 double dominantFrequency (const float* samples, int numSamples, double sampleRate);
+
+// Power of each bin below Nyquist of the first 2^order samples under a Hann window.
+std::vector<double> hannPowerSpectrum (const float* samples, int order);
 
 // Difference of two frequencies in cents.
 double centsBetween (double frequency, double reference);

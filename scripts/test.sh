@@ -2,7 +2,7 @@
 # Builds Cantrel Player and runs every test: the normal build (all tests, real
 # windows under Xvfb when there is no display), an AddressSanitizer +
 # UndefinedBehaviorSanitizer build (clang) with a 60 s run of the state fuzzer,
-# and a ThreadSanitizer build of the concurrency tests. Exits non-zero on any failure.
+# and a ThreadSanitizer build of the tests that run several threads. Exits non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -32,11 +32,12 @@ cmake --build build-asan -j "$jobs"
 echo "=== State fuzzer, 60 s ==="
 CANTREL_FUZZ_BUILD="$PWD/build-asan" CANTREL_FUZZ_JOBS="$jobs" scripts/run-fuzzer.sh 60
 
-echo "=== ThreadSanitizer build (concurrency tests) ==="
+echo "=== ThreadSanitizer build (the tests that run several threads) ==="
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
       -DCANTREL_SANITIZE=thread -DCANTREL_BUILD_BENCH=OFF
 cmake --build build-tsan -j "$jobs" --target cantrel_unit_tests
 (cd build-tsan && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
-    ctest --output-on-failure -j "$jobs" -R "Concurrency")
+    ctest --output-on-failure -j "$jobs" \
+          -R "Concurrency|PlaybackAudio|TransportOperations|PitchAnalyser|CompressedFormatsThreads|EditorTuning")
 
 echo "All test runs passed."

@@ -110,3 +110,16 @@ bool CantrelPlayerAudioProcessorEditor::handleLoopKey (juce::juce_wchar characte
 
     return true;
 }
+
+void CantrelPlayerAudioProcessorEditor::dragOperationEnded (const juce::DragAndDropTarget::SourceDetails&)
+{
+    // The toolkit's drag image holds the keyboard focus while it lives and
+    // drops it when it goes; wherever a row drag ends, the shortcuts must come
+    // back to the editor. Asynchronous, so the image is gone by then.
+    juce::Component::SafePointer<CantrelPlayerAudioProcessorEditor> safeThis (this);
+    juce::MessageManager::callAsync ([safeThis]
+    {
+        if (safeThis != nullptr && safeThis->isShowing())
+            safeThis->grabKeyboardFocus();
+    });
+}

@@ -75,6 +75,7 @@ private:
 
     // Keyboard shortcuts (EditorKeyboard.cpp).
     bool moveCurrentSongBy (int delta);
+    void dragOperationEnded (const juce::DragAndDropTarget::SourceDetails&) override;
     bool handleLoopKey (juce::juce_wchar character);
 
     // Libraries (EditorLibraries.cpp).

@@ -186,6 +186,30 @@ TEST_F (EditorControlsWindow, ClickSpaceLoopKeysDragAndDoubleClick)
     EXPECT_EQ (Access::songList (*editor).getSelectedRow(), 1);
 }
 
+TEST_F (EditorControlsWindow, ARowDragReleasedOutsideTheListChangesNothingAndKeepsTheKeys)
+{
+    const auto outside = Access::songList (*editor).getScreenBounds().getTopLeft().translated (40, -30);
+
+    ASSERT_TRUE (xdotool ("mousemove " + at (rowMiddle (1)) + " mousedown 1"));
+    pump (100);
+    for (int step = 1; step <= 8; ++step)
+    {
+        const auto from = rowMiddle (1);
+        ASSERT_TRUE (xdotool ("mousemove " + at (from + (outside - from) * step / 8)));
+        pump (60);
+    }
+    ASSERT_TRUE (xdotool ("mouseup 1"));
+    pump (300);
+
+    EXPECT_EQ (order(), "ABCD");
+    EXPECT_EQ (Access::songList (*editor).dropInsertIndex, -1);
+    EXPECT_TRUE (waitUntil ([this] { return editor->hasKeyboardFocus (false); }));
+
+    // The shortcuts work at once, without another click.
+    ASSERT_TRUE (key ("Down"));
+    EXPECT_TRUE (waitUntil ([this] { return order() != "ABCD"; }));
+}
+
 TEST_F (EditorControlsWindow, KeysTypedIntoAKnobsValueBoxStayThere)
 {
     ASSERT_TRUE (xdotool ("mousemove " + at (rowMiddle (0)) + " click 1"));

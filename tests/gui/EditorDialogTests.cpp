@@ -1,5 +1,6 @@
 #include "support/EditorTestAccess.h"
 #include "support/EditorTestSupport.h"
+#include "support/MessagePump.h"
 
 #include <gtest/gtest.h>
 
@@ -10,11 +11,6 @@ using EditorTestSupport::SongSpec;
 
 namespace
 {
-void pumpMessages (int milliseconds = 100)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-}
-
 juce::Array<juce::AlertWindow*> openAlerts()
 {
     juce::Array<juce::AlertWindow*> alerts;

@@ -1,4 +1,5 @@
 #include "support/EditorTestAccess.h"
+#include "support/MessagePump.h"
 
 #include <gtest/gtest.h>
 
@@ -7,11 +8,6 @@ using Access = CantrelEditorTestAccess;
 namespace
 {
 // Lets the window system deliver focus and paint events.
-void pumpMessages (int milliseconds = 200)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-}
-
 struct EditorOnScreen : ::testing::Test
 {
     CantrelPlayerAudioProcessor processor;

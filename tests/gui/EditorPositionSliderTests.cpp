@@ -1,5 +1,6 @@
 #include "support/EditorTestAccess.h"
 #include "support/EditorTestSupport.h"
+#include "support/MessagePump.h"
 
 #include <gtest/gtest.h>
 
@@ -7,11 +8,6 @@ using Access = CantrelEditorTestAccess;
 
 namespace
 {
-void pumpMessages (int milliseconds)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-}
-
 // Mouse events straight into the editor's window, in editor coordinates.
 struct MouseOnEditor
 {

@@ -3,6 +3,7 @@
 #include "support/EditorTestAccess.h"
 #include "support/EditorTestSupport.h"
 #include "support/TestTones.h"
+#include "support/MessagePump.h"
 
 #include <gtest/gtest.h>
 
@@ -10,23 +11,6 @@ using Access = CantrelEditorTestAccess;
 
 namespace
 {
-void pumpMessages (int milliseconds)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-}
-
-template <typename Condition>
-bool pumpUntil (Condition&& condition, int timeoutMs)
-{
-    for (int waited = 0; waited < timeoutMs; waited += 20)
-    {
-        if (condition())
-            return true;
-        pumpMessages (20);
-    }
-    return condition();
-}
-
 TEST (TuneItOnScreen, AFailingAnalysisShowsTheWarningBox)
 {
     TestTones::ScratchFolder scratch;

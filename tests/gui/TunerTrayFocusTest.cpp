@@ -2,6 +2,7 @@
 // close button, and the reference knob held by the user.
 
 #include "support/EditorTestAccess.h"
+#include "support/MessagePump.h"
 
 #include <gtest/gtest.h>
 
@@ -11,11 +12,6 @@ using Access = CantrelEditorTestAccess;
 
 namespace
 {
-void pumpMessages (int milliseconds = 200)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-}
-
 // Without a window manager the toolkit's own X error tolerance is missing
 // outside a standalone application.
 void tolerateXErrors()

@@ -11,6 +11,8 @@
 #include <juce_audio_utils/juce_audio_utils.h>
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 
+#include "support/MessagePump.h"
+
 #include <gtest/gtest.h>
 
 using Access = CantrelEditorTestAccess;
@@ -18,23 +20,6 @@ namespace pss = PacedSoundServer;
 
 namespace
 {
-void pumpMessages (int milliseconds)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-}
-
-template <typename Condition>
-bool pumpUntil (Condition&& condition, int timeoutMs)
-{
-    for (int waited = 0; waited < timeoutMs; waited += 20)
-    {
-        if (condition())
-            return true;
-        pumpMessages (20);
-    }
-    return condition();
-}
-
 // A real mouse click through the X server, as a user's would arrive.
 bool clickOnScreen (juce::Point<int> position)
 {

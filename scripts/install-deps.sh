@@ -9,7 +9,7 @@ packages=(
     juce-modules-source
     libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxrandr-dev libxinerama-dev
     libxcursor-dev libxcomposite-dev libxext-dev libflac-dev libvorbis-dev libogg-dev
-    librubberband-dev libavformat-dev libavcodec-dev libavutil-dev libswresample-dev
+    librubberband-dev libavformat-dev libavcodec-dev libavutil-dev
     libpulse-dev libglib2.0-dev libgtest-dev libgmock-dev
     # running: the sound server and its ALSA bridge
     pulseaudio pulseaudio-utils libasound2-plugins

@@ -94,17 +94,13 @@ public:
         if (mainWindow != nullptr)
             mainWindow->getPluginHolder()->savePluginState();
 
-        auto* modalManager = juce::ModalComponentManager::getInstance();
-
-        if (modalManager->getNumModalComponents() == 0)
+        // Open dialogs end as if cancelled, topmost first; the request repeats
+        // until none is left.
+        if (! juce::ModalComponentManager::getInstance()->cancelAllModalComponents())
         {
-            juce::MessageManager::getInstance()->stopDispatchLoop();
+            quit();
             return;
         }
-
-        for (int i = modalManager->getNumModalComponents(); --i >= 0;)
-            if (auto* modal = modalManager->getModalComponent (i))
-                modal->exitModalState (0);
 
         juce::Timer::callAfterDelay (100, []
         {

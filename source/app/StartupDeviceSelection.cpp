@@ -1,5 +1,7 @@
 #include "StartupDeviceSelection.h"
 
+#include "engine/StateBlockText.h"
+#include "engine/StateValues.h"
 #include "platform/DeviceTypeService.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -16,8 +18,14 @@ bool readTunerTrayOpen (const juce::PropertySet& settings)
     if (! block.fromBase64Encoding (settings.getValue ("filterState")) || block.getSize() == 0)
         return false;
 
-    const auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), static_cast<int> (block.getSize()));
-    return xml != nullptr && xml->getBoolAttribute ("tunerTrayOpen", false);
+    // The same checks the processor's restore makes: a state block can come
+    // from anywhere, and the toolkit's XML reader must not see hostile text.
+    const auto readable = CantrelStateBlockText::readableBlock (block.getData(), static_cast<int> (block.getSize()));
+    if (readable.isEmpty())
+        return false;
+
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (readable.getData(), static_cast<int> (readable.getSize()));
+    return xml != nullptr && CantrelStateValues::boolOr (juce::ValueTree::fromXml (*xml), "tunerTrayOpen", false);
 }
 
 struct SavedNames

@@ -86,27 +86,13 @@ bool CantrelPlayerAudioProcessorEditor::handleLoopKey (juce::juce_wchar characte
     if (! hasCurrentSong (audioProcessor))
         return false;
 
-    auto& p = audioProcessor;
-
     // Unlike the buttons, these also work while the loop is off.
     if (character == 's')
-    {
-        p.loopStartSeconds = p.getPositionSeconds();
-    }
+        setLoopStartFromPosition();
     else if (character == 'l')
-    {
-        const bool on = ! p.loopEnabled.load();
-        p.loopEnabled = on;
-        if (! on)
-        {
-            p.loopStartSeconds = 0.0;
-            p.loopEndSeconds = 0.0;
-        }
-    }
+        setLoopEnabled (! audioProcessor.loopEnabled.load());
     else
-    {
-        p.loopEndSeconds = juce::jmax (p.loopStartSeconds.load() + 0.1, p.getPositionSeconds());
-    }
+        setLoopEndFromPosition();
 
     return true;
 }

@@ -1,4 +1,5 @@
 #include "PluginEditor.h"
+#include "ActiveSongCount.h"
 #include "EditorStyle.h"
 #include "LibraryNameBox.h"
 #include "SongListBox.h"
@@ -61,12 +62,7 @@ void CantrelPlayerAudioProcessorEditor::timerCallback()
         refreshLibrary();
 
     // Snapshot first, so the locks are released before any control is touched.
-    int count = 0;
-    {
-        const juce::ScopedLock sl (p.libraryLock);
-        if (juce::isPositiveAndBelow (p.library.activeLibrary, (int) p.library.libraries.size()))
-            count = (int) p.library.libraries[(size_t) p.library.activeLibrary].songs.size();
-    }
+    const int count = activeSongCount (p);
 
     const bool hasSong = count >= 1 && p.currentSongIndex.load() >= 0;
     const bool halfSpeedOn = parameterValue (p.parameters, "halfSpeed") >= 0.5f;
@@ -190,24 +186,9 @@ void CantrelPlayerAudioProcessorEditor::refreshLibrary()
 
     libraryBox->setTextWhenNothingSelected (activeName);
 
-    {
-        // Re-selecting the current row must not select (and restart) the song again.
-        const juce::ScopedValueSetter<bool> quiet (songList->suppressSelectionChange, true);
-        songList->updateContent();
-
-        const int current = p.currentSongIndex.load();
-        int count = 0;
-        {
-            const juce::ScopedLock sl (p.libraryLock);
-            if (juce::isPositiveAndBelow (p.library.activeLibrary, (int) p.library.libraries.size()))
-                count = (int) p.library.libraries[(size_t) p.library.activeLibrary].songs.size();
-        }
-
-        if (juce::isPositiveAndBelow (current, count))
-            songList->selectRow (current);
-        else
-            songList->deselectAllRows();
-    }
+    // Re-reads the rows and re-selects the current one without selecting
+    // (and restarting) the song again.
+    songList->refreshQuietly();
 
     lastLibraryVersion = p.libraryVersion.load();
 }

@@ -100,9 +100,14 @@ void CantrelPlayerAudioProcessorEditor::toggleHalfSpeed()
 
 void CantrelPlayerAudioProcessorEditor::loopButtonClicked()
 {
-    const bool on = loopButton.getToggleState();
+    setLoopEnabled (loopButton.getToggleState());
+}
+
+void CantrelPlayerAudioProcessorEditor::setLoopEnabled (bool on)
+{
     audioProcessor.loopEnabled = on;
 
+    // Switching the loop off forgets its points.
     if (! on)
     {
         audioProcessor.loopStartSeconds = 0.0;

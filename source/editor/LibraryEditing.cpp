@@ -6,13 +6,6 @@ namespace LibraryEditing
 {
 namespace
 {
-void clearLoop (CantrelPlayerAudioProcessor& processor)
-{
-    processor.loopStartSeconds = 0.0;
-    processor.loopEndSeconds = 0.0;
-    processor.loopEnabled = false;
-}
-
 bool isLibraryIndex (const CantrelLibrary& collection, int index)
 {
     return juce::isPositiveAndBelow (index, (int) collection.libraries.size());
@@ -123,11 +116,9 @@ bool create (CantrelPlayerAudioProcessor& processor, const juce::String& typedNa
         processor.currentSongIndex = added.selectedSongIndex;
     }
 
-    // No song to apply: the parameters keep their values.
-    processor.playWhenLoaded = false;
-    processor.stop();
-    clearLoop (processor);
-    processor.postLoad();
+    // Stops, rewinds, clears the loop and loads nothing; with no song to
+    // apply, the parameters keep their values.
+    processor.activateCurrentSong (false);
     ++processor.libraryVersion;
     return true;
 }

@@ -68,6 +68,7 @@ private:
     void pitchKnobChanged();
     void toggleHalfSpeed();
     void loopButtonClicked();
+    void setLoopEnabled (bool on);
     void setLoopStartFromPosition();
     void setLoopEndFromPosition();
     void writeParameterWithGesture (const juce::String& parameterId, float value);

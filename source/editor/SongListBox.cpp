@@ -1,4 +1,5 @@
 #include "SongListBox.h"
+#include "ActiveSongCount.h"
 #include "EditorStyle.h"
 #include "PluginEditor.h"
 #include "engine/PluginProcessor.h"
@@ -41,9 +42,7 @@ CantrelSongListBox::~CantrelSongListBox()
 
 int CantrelSongListBox::songCount() const
 {
-    const juce::ScopedLock sl (processor.libraryLock);
-    const auto* songs = activeSongs (processor.library);
-    return songs != nullptr ? (int) songs->size() : 0;
+    return activeSongCount (processor);
 }
 
 int CantrelSongListBox::getNumRows()
@@ -53,21 +52,19 @@ int CantrelSongListBox::getNumRows()
 
 void CantrelSongListBox::paintListBoxItem (int row, juce::Graphics& g, int width, int height, bool rowIsSelected)
 {
-    // Painting works on a copy so the lock is never held while drawing.
-    std::vector<CantrelLibrary::Song> songs;
+    // Painting works on a copy of the row's song so the lock is never held while drawing.
+    CantrelLibrary::Song song;
     {
         const juce::ScopedLock sl (processor.libraryLock);
-        if (const auto* active = activeSongs (processor.library))
-            songs = *active;
+        const auto* songs = activeSongs (processor.library);
+        if (songs == nullptr || ! juce::isPositiveAndBelow (row, (int) songs->size()))
+            return;
+        song = (*songs)[(size_t) row];
     }
-
-    if (! juce::isPositiveAndBelow (row, (int) songs.size()))
-        return;
 
     if (rowIsSelected)
         g.fillAll (CantrelEditorStyle::darkAmbrel);
 
-    const auto& song = songs[(size_t) row];
     auto text = song.title;
     if (! song.file.existsAsFile())
         text += "  (missing)";
@@ -123,34 +120,13 @@ void CantrelSongListBox::listBoxItemDoubleClicked (int row, const juce::MouseEve
     if (! juce::isPositiveAndBelow (row, songCount()))
         return;
 
-    processor.syncCurrentSongFromParameters();
-
-    CantrelLibrary::Song song;
-    {
-        const juce::ScopedLock sl (processor.libraryLock);
-        const auto* songs = activeSongs (processor.library);
-
-        // The row may have gone while the parameters were stored.
-        if (songs == nullptr || ! juce::isPositiveAndBelow (row, (int) songs->size()))
-            return;
-
-        processor.library.libraries[(size_t) processor.library.activeLibrary].selectedSongIndex = row;
-        processor.currentSongIndex = row;
-        song = processor.library.getSelectedSong();
-    }
-
-    processor.playWhenLoaded = false;
-    processor.stop();
-    processor.loopStartSeconds = 0.0;
-    processor.loopEndSeconds = 0.0;
-    processor.loopEnabled = false;
-    processor.postLoad();
-    processor.applySongParameters (song);
+    // Stores the parameters into the previous song, selects this one, stops,
+    // rewinds, clears the loop, posts the load and applies the song's settings.
+    processor.selectSong (row);
 
     // Set only now, so the one load that follows (the posts coalesce) starts playback.
     processor.playWhenLoaded = true;
     processor.postLoad();
-    ++processor.libraryVersion;
 
     refreshQuietly();
 

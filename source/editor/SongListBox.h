@@ -33,6 +33,10 @@ public:
     // Insertion position shown while a row is dragged over the list, -1 when none.
     int dropInsertIndex = -1;
 
+    // Re-reads the songs and re-selects the current one without selecting it
+    // again in the processor.
+    void refreshQuietly();
+
 private:
     int getNumRows() override;
     void paintListBoxItem (int row, juce::Graphics&, int width, int height, bool rowIsSelected) override;
@@ -46,10 +50,6 @@ private:
     void itemDropped (const SourceDetails&) override;
 
     int songCount() const;
-
-    // Re-reads the songs and re-selects the current one without selecting it
-    // again in the processor.
-    void refreshQuietly();
 
     CantrelPlayerAudioProcessor& processor;
 

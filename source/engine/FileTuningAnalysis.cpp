@@ -154,14 +154,7 @@ CantrelPlayerAudioProcessor::FileTuningResult CantrelPlayerAudioProcessor::analy
             work[(size_t) i] -= mean;
 
         window.multiplyWithWindowingTable (work.data(), (size_t) fftSize);
-        fft.performRealOnlyForwardTransform (work.data(), false);
-
-        // Bin i's real and imaginary parts sit at 2i and 2i+1, so writing the
-        // magnitudes forwards in place never overwrites an unread pair.
-        for (int i = 0; i < fftSize; ++i)
-            work[(size_t) i] = std::hypot (work[(size_t) (2 * i)], work[(size_t) (2 * i + 1)]);
-
-        std::fill (work.begin() + fftSize, work.end(), 0.0f);
+        fft.performFrequencyOnlyForwardTransform (work.data(), true);
 
         addFramePeaks (work.data(), low, high, rate, peaks, sum);
     }

@@ -26,7 +26,6 @@ void CantrelPlayerAudioProcessor::selectSong (int index)
     playWhenLoaded = false;
     syncCurrentSongFromParameters();
 
-    CantrelLibrary::Song song;
     {
         const juce::ScopedLock sl (libraryLock);
         auto& active = library.libraries[(size_t) library.activeLibrary];
@@ -36,16 +35,11 @@ void CantrelPlayerAudioProcessor::selectSong (int index)
 
         active.selectedSongIndex = index;
         currentSongIndex = index;
-        song = library.getSelectedSong();
     }
 
-    playWhenLoaded = false;
-    stop();
-    loopEnabled = false;
-    loopStartSeconds = 0.0;
-    loopEndSeconds = 0.0;
-    triggerAsyncUpdate();
-    applySongParameters (song);
+    // Stops, rewinds, clears the loop, posts the load and applies the new
+    // song's settings; only the change counter is left to this operation.
+    activateCurrentSong (true);
     ++libraryVersion;
 }
 

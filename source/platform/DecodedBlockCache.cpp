@@ -44,11 +44,4 @@ juce::AudioBuffer<float>& DecodedBlockCache::store (int packetIndex, int numSamp
     return oldest->samples;
 }
 
-void DecodedBlockCache::forget (int packetIndex)
-{
-    for (auto& entry : entries)
-        if (entry.packetIndex == packetIndex)
-            entry.packetIndex = -1;
-}
-
 } // namespace cantrel::platform

@@ -23,8 +23,6 @@ public:
     // used entry and is found under packetIndex from now on.
     juce::AudioBuffer<float>& store (int packetIndex, int numSamples);
 
-    void forget (int packetIndex);
-
 private:
     struct Entry
     {

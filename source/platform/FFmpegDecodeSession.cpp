@@ -37,10 +37,14 @@ namespace
         }
     }
 
+    bool isMpegAudio (AVCodecID codecId)
+    {
+        return codecId == AV_CODEC_ID_MP3 || codecId == AV_CODEC_ID_MP2 || codecId == AV_CODEC_ID_MP1;
+    }
+
     int64_t leadInBytesFor (AVCodecID codecId)
     {
-        const auto isMpegAudio = codecId == AV_CODEC_ID_MP3 || codecId == AV_CODEC_ID_MP2 || codecId == AV_CODEC_ID_MP1;
-        return isMpegAudio ? 3 * 512 : 0;
+        return isMpegAudio (codecId) ? 3 * 512 : 0;
     }
 
     // Decoders whose output depends on everything decoded before (AAC draws
@@ -56,7 +60,7 @@ namespace
     bool isAcceptedCodec (CompressedContainer container, AVCodecID codecId)
     {
         if (container == CompressedContainer::mp3)
-            return codecId == AV_CODEC_ID_MP3 || codecId == AV_CODEC_ID_MP2 || codecId == AV_CODEC_ID_MP1;
+            return isMpegAudio (codecId);
 
         return codecId == AV_CODEC_ID_AAC || codecId == AV_CODEC_ID_ALAC;
     }

@@ -60,7 +60,6 @@ public:
     int64_t getProcessCallCount() const noexcept { return processCalls; }
     double getAppliedTimeRatio() const noexcept { return appliedRatio; }
     int getChannels() const noexcept { return channels; }
-    Engine getEngine() const noexcept { return engine; }
 
 private:
     void startAfterReset (int inputSamples, int outputSamples);

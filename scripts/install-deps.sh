@@ -14,7 +14,7 @@ packages=(
     # running: the sound server and its ALSA bridge
     pulseaudio pulseaudio-utils libasound2-plugins
     # tests and benchmarks
-    xvfb xauth xdotool x11-utils imagemagick libxml2-utils ffmpeg sox rubberband-cli soundstretch aubio-tools
+    python3 xvfb xauth xdotool imagemagick libxml2-utils ffmpeg sox rubberband-cli soundstretch aubio-tools
 )
 
 missing=()
@@ -26,6 +26,9 @@ done
 
 echo "Installing: ${missing[*]}"
 sudo=""
-[ "$(id -u)" -eq 0 ] || sudo="sudo"
+if [ "$(id -u)" -ne 0 ]; then
+    command -v sudo >/dev/null || { echo "Run this as root: sudo is not installed." >&2; exit 1; }
+    sudo="sudo"
+fi
 $sudo apt-get update -q
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
+$sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"

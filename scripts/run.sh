@@ -7,6 +7,6 @@ cd "$(dirname "$0")/.."
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 
 scripts/install-deps.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCANTREL_BUILD_TESTS=OFF -DCANTREL_BUILD_BENCH=OFF
-cmake --build build --target CantrelPlayer_Standalone
-exec "build/CantrelPlayer_artefacts/RelWithDebInfo/Standalone/Cantrel Player"
+cmake -S . -B build-app -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCANTREL_BUILD_TESTS=OFF -DCANTREL_BUILD_BENCH=OFF
+cmake --build build-app --target CantrelPlayer_Standalone
+exec "build-app/CantrelPlayer_artefacts/RelWithDebInfo/Standalone/Cantrel Player"

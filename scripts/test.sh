@@ -17,27 +17,27 @@ with_display() {
 }
 
 echo "=== Normal build ==="
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCANTREL_BUILD_TESTS=ON -DCANTREL_BUILD_BENCH=ON
 cmake --build build -j "$jobs"
-(cd build && with_display ctest --output-on-failure -j "$jobs")
+(cd build && with_display ctest --no-tests=error --output-on-failure -j "$jobs")
 
 echo "=== AddressSanitizer + UndefinedBehaviorSanitizer build (clang, with the state fuzzer) ==="
 CC=clang-14 CXX=clang++-14 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
-      -DCANTREL_SANITIZE=address -DCANTREL_FUZZ=ON -DCANTREL_BUILD_BENCH=OFF
+      -DCANTREL_SANITIZE=address -DCANTREL_FUZZ=ON -DCANTREL_BUILD_TESTS=ON -DCANTREL_BUILD_BENCH=OFF
 cmake --build build-asan -j "$jobs"
 (cd build-asan && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    with_display ctest --output-on-failure -j "$jobs" -L "unit|gui")
+    with_display ctest --no-tests=error --output-on-failure -j "$jobs" -L "unit|gui")
 
 echo "=== State fuzzer, 60 s ==="
 CANTREL_FUZZ_BUILD="$PWD/build-asan" CANTREL_FUZZ_JOBS="$jobs" scripts/run-fuzzer.sh 60
 
 echo "=== ThreadSanitizer build (the tests that run several threads) ==="
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
-      -DCANTREL_SANITIZE=thread -DCANTREL_BUILD_BENCH=OFF
+      -DCANTREL_SANITIZE=thread -DCANTREL_BUILD_TESTS=ON -DCANTREL_BUILD_BENCH=OFF
 cmake --build build-tsan -j "$jobs" --target cantrel_unit_tests
 (cd build-tsan && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
-    ctest --output-on-failure -j "$jobs" \
+    ctest --no-tests=error --output-on-failure -j "$jobs" \
           -R "Concurrency|PlaybackAudio|TransportOperations|PitchAnalyser|CompressedFormatsThreads|EditorTuning")
 
 echo "All test runs passed."

@@ -7,6 +7,9 @@ source "$(dirname "$0")/../support/app-test-lib.sh"
 [ -n "${DISPLAY:-}" ] || { echo "no display: run under xvfb-run"; exit 1; }
 
 cantrel_fresh_home
+pid=""
+# Never leave the application running or its temporary home behind.
+trap '[ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null; rm -rf "$CANTREL_TEST_HOME"' EXIT
 
 "$CANTREL_APP" >"$HOME/app.log" 2>&1 &
 pid=$!

@@ -54,7 +54,7 @@ PY
 
 "$CANTREL_APP" >"$HOME/app.log" 2>&1 &
 pid=$!
-trap 'kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null' EXIT
+trap 'kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; rm -rf "$CANTREL_TEST_HOME"' EXIT
 
 wait_for 30 cantrel_window_id || cantrel_fail "no window titled 'Cantrel Player'"
 wid=$(cantrel_window_id)

@@ -48,8 +48,8 @@ struct EditorControlsWindow : ::testing::Test
 
     void SetUp() override
     {
-        if (std::system ("xdotool version >/dev/null 2>&1") != 0)
-            GTEST_SKIP() << "xdotool is not installed";
+        // The test setup installs xdotool; without it this test cannot prove anything.
+        ASSERT_EQ (std::system ("command -v xdotool >/dev/null 2>&1"), 0) << "xdotool is not installed";
 
         std::vector<EditorTestSupport::SongSpec> songs;
         for (auto title : { "Alpha", "Bravo", "Charlie", "Delta" })

@@ -231,8 +231,8 @@ TEST_F (EditorDialogs, AnswerAfterTheEditorIsGoneChangesNothing)
 
 TEST_F (EditorDialogs, CreateRenameAndDeleteALibraryWithTheMouseAndKeyboard)
 {
-    if (! runXdotool ("version"))
-        GTEST_SKIP() << "xdotool is not installed";
+    // The test setup installs xdotool; without it this test cannot prove anything.
+    ASSERT_TRUE (runXdotool ("version")) << "xdotool is not installed";
 
     showEditor();
     const auto origin = editor->getScreenPosition();

@@ -85,6 +85,18 @@ e2e_begin() {
     E2E_SONGS="$E2E_WORK/songs"
     E2E_SETTINGS="$XDG_CONFIG_HOME/Cantrel Player.settings"
     mkdir -p "$E2E_SONGS"
+
+    # The suite drives the toolkit's own file chooser. The toolkit hands the
+    # chooser to zenity or kdialog when `which` finds them, so the application
+    # is given a `which` that finds neither.
+    E2E_TOOLS="$E2E_WORK/tools"
+    mkdir -p "$E2E_TOOLS"
+    cat >"$E2E_TOOLS/which" <<'WHICH'
+#!/bin/sh
+case "$1" in zenity|kdialog) exit 1 ;; esac
+exec /usr/bin/which "$@"
+WHICH
+    chmod +x "$E2E_TOOLS/which"
     trap e2e_cleanup EXIT
 }
 
@@ -121,7 +133,7 @@ e2e_window_id() {
 
 # Starts the application from the songs folder, so the file chooser opens there.
 e2e_start_app() {
-    (cd "$E2E_SONGS" && exec "$CANTREL_APP") >>"$E2E_WORK/app.log" 2>&1 &
+    (cd "$E2E_SONGS" && PATH="$E2E_TOOLS:$PATH" exec "$CANTREL_APP") >>"$E2E_WORK/app.log" 2>&1 &
     E2E_APP_PID=$!
     e2e_wait_for 30 e2e_window_id || e2e_fail "no window titled 'Cantrel Player' within 30 s"
     E2E_WID=$(e2e_window_id)

@@ -1,6 +1,7 @@
 #include "support/EditorTestAccess.h"
 #include "support/EditorTestSupport.h"
 #include "support/MessagePump.h"
+#include "support/UniqueTempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -71,8 +72,7 @@ struct EditorDialogs : ::testing::Test
 
     void SetUp() override
     {
-        folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("cantrel-dialogs", {}, false);
-        folder.createDirectory();
+        folder = createUniqueTempFolder ("cantrel-dialogs");
     }
 
     void showEditor()

@@ -7,6 +7,7 @@
 #include <juce_audio_devices/juce_audio_devices.h>
 
 #include "support/PacedSoundServer.h"
+#include "support/UniqueTempFolder.h"
 
 #include <atomic>
 #include <cmath>
@@ -129,7 +130,7 @@ protected:
         return names[juce::jmax (0, type->getDefaultDeviceIndex (false))];
     }
 
-    juce::File folder { juce::File::createTempFile ("sound-server-test") };
+    juce::File folder { createUniqueTempFolder ("sound-server-test") };
     juce::AudioDeviceManager manager;
     ToneAndCapture callback;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_core/juce_core.h>
+#include "UniqueTempFolder.h"
 
 #include <alsa/asoundlib.h>
 
@@ -51,9 +52,8 @@ class TemporaryAlsaHome
 {
 public:
     explicit TemporaryAlsaHome (const char* asoundrc = fileBackedAsoundrc)
-        : folder (juce::File::createTempFile ("cantrel-alsa-home"))
+        : folder (createUniqueTempFolder ("cantrel-alsa-home"))
     {
-        folder.createDirectory();
         // ALSA's parser wants plain line feeds (JUCE writes CR LF by default).
         valid = folder.getChildFile (".asoundrc").replaceWithText (asoundrc, false, false, "\n");
 

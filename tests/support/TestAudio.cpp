@@ -1,4 +1,5 @@
 #include "TestAudio.h"
+#include "UniqueTempFolder.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -9,10 +10,8 @@
 namespace TestAudio
 {
 TempFolder::TempFolder()
-    : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                  .getNonexistentChildFile ("cantrel-test", "", false))
+    : folder (createUniqueTempFolder ("cantrel-test"))
 {
-    folder.createDirectory();
 }
 
 TempFolder::~TempFolder()

@@ -1,4 +1,5 @@
 #include "TrashTestHome.h"
+#include "UniqueTempFolder.h"
 
 #include <glib.h>
 
@@ -13,9 +14,7 @@ struct Home
 {
     Home()
     {
-        dir = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                  .getNonexistentChildFile ("cantrel-trash-home", {}, false);
-        dir.createDirectory();
+        dir = createUniqueTempFolder ("cantrel-trash-home");
 
         // The toolkit and the tests read HOME as well, so it is lent only for
         // the moment the Trash's location is first looked up and remembered.

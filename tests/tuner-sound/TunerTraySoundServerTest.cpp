@@ -6,6 +6,7 @@
 
 #include "support/EditorTestAccess.h"
 #include "support/PacedSoundServer.h"
+#include "support/UniqueTempFolder.h"
 
 #include <juce_audio_plugin_client/juce_audio_plugin_client.h>
 #include <juce_audio_utils/juce_audio_utils.h>
@@ -55,8 +56,8 @@ TEST (TunerTrayWithSoundServer, ShowsA440ToneAsA4AndReleasesTheInputOnClose)
     ASSERT_TRUE (pss::isRunning()) << "run inside support/paced-sound-server.sh";
     ASSERT_TRUE (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isNotEmpty()) << "needs a display";
 
-    const auto folder = juce::File::createTempFile ("tuner-sound-test");
-    ASSERT_TRUE (folder.createDirectory());
+    const auto folder = createUniqueTempFolder ("tuner-sound-test");
+    ASSERT_TRUE (folder.isDirectory());
     const auto toneFile = folder.getChildFile ("a440.wav");
     ASSERT_TRUE (pss::writeToneFile (toneFile, 440.0, 60.0, 0.5f, 48000));
     juce::ChildProcess player;

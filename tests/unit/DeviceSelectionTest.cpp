@@ -1,6 +1,7 @@
 #include "app/StartupDeviceSelection.h"
 #include "support/DeviceSettingsHelpers.h"
 #include "support/FakeDeviceService.h"
+#include "support/UniqueTempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -247,8 +248,8 @@ TEST (DeviceSelection, ListSkipsUnnamedAndPrivateDevices)
 
 TEST (DeviceSelection, WritesTheSettingsFileAtOnce)
 {
-    const auto folder = juce::File::createTempFile ("cantrel-devices");
-    ASSERT_TRUE (folder.createDirectory());
+    const auto folder = createUniqueTempFolder ("cantrel-devices");
+    ASSERT_TRUE (folder.isDirectory());
 
     juce::PropertiesFile::Options options;
     options.applicationName = "Selection";

@@ -1,6 +1,7 @@
 #include "editor/SongEditing.h"
 #include "support/EditorTestSupport.h"
 #include "support/TrashTestHome.h"
+#include "support/UniqueTempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -62,8 +63,7 @@ struct SongFlows : ::testing::Test
 
     void SetUp() override
     {
-        folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("cantrel-songs", {}, false);
-        folder.createDirectory();
+        folder = createUniqueTempFolder ("cantrel-songs");
     }
 
     void TearDown() override { folder.deleteRecursively(); }

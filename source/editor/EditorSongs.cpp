@@ -42,6 +42,11 @@ void CantrelPlayerAudioProcessorEditor::confirmRemoveSong()
 
 void CantrelPlayerAudioProcessorEditor::removeCurrentSong()
 {
-    SongEditing::removeCurrent (audioProcessor);
+    const auto result = SongEditing::removeCurrent (audioProcessor);
     refreshLibrary();
+
+    // The song stays listed when its managed copy cannot go to the Trash;
+    // say so, or the confirmed removal would seem to have been ignored.
+    if (result == SongEditing::RemoveResult::keptBecauseTrashFailed)
+        EditorDialogs::warn (*this, "Song not removed", "Its managed copy could not be moved to Trash.");
 }

@@ -208,8 +208,10 @@ void AmbrelPitchAnalyser::analyseFrame (AnalysisFrame& frame)
     const auto rms = (float) std::sqrt (energy / frameLength);
 
     // Analysis rates never exceed 48 kHz; anything else (0, negative, NaN)
-    // cannot hold a pitch in range.
-    if (rms < silenceGate || ! (rate > 0.0 && rate <= highestAnalysisRate))
+    // cannot hold a pitch in range. A frame holding a NaN or infinite sample
+    // (a faulty driver) has no finite level and would turn every difference
+    // into NaN, which the search would take for a pitch at the shortest lag.
+    if (! std::isfinite (rms) || rms < silenceGate || ! (rate > 0.0 && rate <= highestAnalysisRate))
     {
         publish (0.0f, 0.0f);
         return;

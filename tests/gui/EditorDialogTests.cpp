@@ -1,6 +1,7 @@
 #include "support/EditorTestAccess.h"
 #include "support/EditorTestSupport.h"
 #include "support/MessagePump.h"
+#include "support/TrashTestHome.h"
 #include "support/UniqueTempFolder.h"
 
 #include <gtest/gtest.h>
@@ -209,6 +210,51 @@ TEST_F (EditorDialogs, RemoveSongAsksFirstAndNotAtAllWithoutACurrentSong)
     Access::removeSongButton (*editor).triggerClick();
     pumpMessages (200);
     EXPECT_TRUE (openAlerts().isEmpty());
+}
+
+TEST_F (EditorDialogs, ARemovalTheTrashRefusesKeepsTheSongAndSaysSo)
+{
+    ASSERT_TRUE (TrashTestHome::isIsolated());
+    const auto copy = TrashTestHome::writeFile (TrashTestHome::scratchFolder().getChildFile ("copy.wav"));
+    {
+        const juce::ScopedLock sl (processor.libraryLock);
+        auto& library = processor.library.libraries[0];
+        library.songs.clear();
+        CantrelLibrary::Song song;
+        song.file = copy;
+        song.title = "Copy";
+        song.managedCopy = true;
+        library.songs.push_back (song);
+        library.selectedSongIndex = 0;
+        processor.currentSongIndex = 0;
+    }
+
+    // A Trash whose record folder is a file cannot take anything.
+    const auto info = TrashTestHome::trashFolder().getChildFile ("info");
+    info.deleteRecursively();
+    TrashTestHome::writeFile (info, "not a folder");
+    showEditor();
+
+    Access::removeSongButton (*editor).triggerClick();
+    auto* confirmation = waitForAlert();
+    ASSERT_NE (confirmation, nullptr);
+    juce::Component::SafePointer<juce::AlertWindow> answered (confirmation);
+    confirmation->triggerButtonClick ("Remove");
+    for (int i = 0; i < 40 && answered != nullptr; ++i)
+        pumpMessages (50);
+
+    auto* warning = waitForAlert();
+    ASSERT_NE (warning, nullptr);
+    EXPECT_NE (warning, answered.getComponent());
+    EXPECT_EQ (warning->getName(), "Song not removed");
+    EXPECT_EQ (warning->getAlertType(), juce::MessageBoxIconType::WarningIcon);
+    expectDrawnByTheEditor (*warning);
+    press (*warning, "OK");
+
+    EXPECT_TRUE (copy.existsAsFile());
+    const juce::ScopedLock sl (processor.libraryLock);
+    ASSERT_EQ (processor.library.libraries[0].songs.size(), 1u);
+    EXPECT_EQ (processor.library.libraries[0].songs[0].file, copy);
 }
 
 TEST_F (EditorDialogs, AnswerAfterTheEditorIsGoneChangesNothing)

@@ -143,6 +143,12 @@ TEST_P (PitchAnalyserRejection, ReportsNoPitch)
 
 constexpr int fourFrames = 4 * AmbrelPitchAnalyser::frameLength;
 
+std::vector<float> withSampleAt (std::vector<float> signal, size_t index, float value)
+{
+    signal[index] = value;
+    return signal;
+}
+
 INSTANTIATE_TEST_SUITE_P (
     Signals, PitchAnalyserRejection,
     ::testing::Values (
@@ -154,7 +160,11 @@ INSTANTIATE_TEST_SUITE_P (
         RejectionCase { "zeroRate", TestTones::sine (440.0, 0.5, 48000.0, fourFrames), 0.0, true },
         RejectionCase { "negativeRate", TestTones::sine (440.0, 0.5, 48000.0, fourFrames), -48000.0, true },
         RejectionCase { "nanRate", TestTones::sine (440.0, 0.5, 48000.0, fourFrames),
-                        std::numeric_limits<double>::quiet_NaN(), true }),
+                        std::numeric_limits<double>::quiet_NaN(), true },
+        RejectionCase { "oneNanSample", withSampleAt (TestTones::sine (440.0, 0.5, 48000.0, fourFrames), 700,
+                                                       std::numeric_limits<float>::quiet_NaN()), 48000.0, true },
+        RejectionCase { "oneInfiniteSample", withSampleAt (TestTones::sine (440.0, 0.5, 48000.0, fourFrames), 700,
+                                                            std::numeric_limits<float>::infinity()), 48000.0, true }),
     [] (const auto& info) { return std::string (info.param.name); });
 
 TEST (PitchAnalyser, SilenceGateLiesAtRms0Point0025)

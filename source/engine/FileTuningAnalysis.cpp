@@ -97,6 +97,15 @@ void addFramePeaks (const float* m, int low, int high, double rate,
         sum.add (cents, std::sqrt ((double) magnitude));
     }
 }
+
+// The editor's analysis pool asks its running job to stop when the editor
+// closes; a slow file (a network share, a long compressed song) then ends
+// between windows instead of holding the closing editor up.
+bool runningJobWasAskedToStop()
+{
+    const auto* job = juce::ThreadPoolJob::getCurrentThreadPoolJob();
+    return job != nullptr && job->shouldExit();
+}
 } // namespace
 
 CantrelPlayerAudioProcessor::FileTuningResult CantrelPlayerAudioProcessor::analyseFileTuning (const juce::File& file)
@@ -133,6 +142,9 @@ CantrelPlayerAudioProcessor::FileTuningResult CantrelPlayerAudioProcessor::analy
 
     for (int k = 0; k < numFrames; ++k)
     {
+        if (runningJobWasAskedToStop())
+            return failure (unreadable);
+
         readBuffer.clear();
         const auto start = (juce::int64) ((k + 0.5) / numFrames * (double) span);
         reader->read (&readBuffer, 0, fftSize, start, true, true);

@@ -192,4 +192,29 @@ TEST (FileTuning, ReadsFlacLikeWav)
     EXPECT_FLOAT_EQ (a.detectedCents, b.detectedCents);
     EXPECT_NEAR (a.tunedSpeed, 98.66f, 0.05f);
 }
+
+TEST (FileTuning, APoolJobAskedToStopEndsItsAnalysisWithoutAResult)
+{
+    TestTones::ScratchFolder folder;
+    const auto signal = TestTones::sine (446.0, 0.5, 44100.0, 200000);
+    const auto file = folder.file ("tone.wav");
+    ASSERT_TRUE (TestTones::writeAudioFile (file, { signal, signal }, 44100.0));
+
+    // The same file analysed by a running job and by one that was told to stop,
+    // as the editor's pool tells it when the editor closes.
+    Result results[2];
+    juce::ThreadPool pool (1);
+    for (const bool stop : { false, true })
+        pool.addJob ([&results, &file, stop]
+        {
+            if (stop)
+                juce::ThreadPoolJob::getCurrentThreadPoolJob()->signalJobShouldExit();
+            results[stop ? 1 : 0] = CantrelPlayerAudioProcessor::analyseFileTuning (file);
+        });
+    while (pool.getNumJobs() > 0)
+        juce::Thread::sleep (5);
+
+    EXPECT_TRUE (results[0].success);
+    expectFailure (results[1], unreadable);
+}
 } // namespace

@@ -92,7 +92,7 @@ struct Setting
 struct PlaybackFigures
 {
     double cpuPerSecond = 0.0, worstBlockMs = 0.0, worstBlockCpuMs = 0.0, silenceAfterSeekMs = 0.0, outputSeconds = 0.0;
-    long allocations = 0, loopAllocations = 0;
+    long allocations = 0, loopAllocations = 0, pitchAllocations = 0;
     juce::int64 underruns = 0;
 };
 
@@ -139,6 +139,15 @@ PlaybackFigures measurePlayback (const juce::File& file, const Setting& setting)
     figures.allocations = allocations.exchange (0);
     figures.underruns = h->stretch.stretcher->getUnderrunCount();
 
+    // At full speed and above the song has ended by now: start it again (a
+    // seek, uncounted) so the loop and pitch figures cover every setting.
+    if (! h->isPlaying())
+    {
+        h->setPositionSeconds (20.0);
+        h->play();
+        h.render (warmUpBlocks);
+    }
+
     // Loop wraps reset the stretcher on the audio thread: count there too.
     if (h->isPlaying())
     {
@@ -156,6 +165,25 @@ PlaybackFigures measurePlayback (const juce::File& file, const Setting& setting)
         }
         h->loopEnabled = false;
         figures.loopAllocations = allocations.exchange (0);
+    }
+
+    // A transposition change retunes the stretcher on the audio thread: a
+    // semitone up, then down, then back, a quarter of a second each.
+    if (h->isPlaying())
+    {
+        for (int step : { 1, -1, 0 })
+        {
+            h.setParameter ("pitchSemitones", (float) (setting.semitones + step));
+            for (int b = 0; b < (int) (0.25 * rate / blockSize); ++b)
+            {
+                h->transport.waitForReadAhead (3 * blockSize, 2000);
+                block.clear();
+                countingAllocations = true;
+                h->processBlock (block, midi);
+                countingAllocations = false;
+            }
+        }
+        figures.pitchAllocations = allocations.exchange (0);
     }
 
     // A seek resets the stretcher: how long until the song sounds again.
@@ -308,8 +336,8 @@ int main()
     const bool haveSoundstretch = std::system ("command -v soundstretch > /dev/null 2>&1") == 0;
 
     std::printf ("Playback at 48 kHz, 512-frame stereo blocks, 60 s music-like file; CPU seconds per second of output audio\n\n");
-    std::printf ("| setting | CPU s/s | worst block CPU ms | worst block wall ms | allocations | allocations in loop wraps (inside the stretcher library, one per reset) | underruns | silence after seek ms | rubberband CPU s/s | x ours | soundstretch CPU s/s | x ours |\n");
-    std::printf ("|---|---|---|---|---|---|---|---|---|---|---|---|\n");
+    std::printf ("| setting | CPU s/s | worst block CPU ms | worst block wall ms | allocations | allocations in loop wraps | allocations on pitch changes | underruns | silence after seek ms | rubberband CPU s/s | x ours | soundstretch CPU s/s | x ours |\n");
+    std::printf ("|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
 
     for (const auto& s : settings)
     {
@@ -326,9 +354,9 @@ int main()
                               + " -pitch=" + juce::String (s.semitones));
 
         const double rbPerSecond = rb / outputSeconds, ssPerSecond = ss / outputSeconds;
-        std::printf ("| %s | %.4f | %.2f | %.2f | %ld | %ld | %lld | %.1f | %s | %s | %s | %s |\n", s.name, ours.cpuPerSecond,
+        std::printf ("| %s | %.4f | %.2f | %.2f | %ld | %ld | %ld | %lld | %.1f | %s | %s | %s | %s |\n", s.name, ours.cpuPerSecond,
                      ours.worstBlockCpuMs, ours.worstBlockMs,
-                     ours.allocations, ours.loopAllocations, (long long) ours.underruns, ours.silenceAfterSeekMs,
+                     ours.allocations, ours.loopAllocations, ours.pitchAllocations, (long long) ours.underruns, ours.silenceAfterSeekMs,
                      rb >= 0 ? juce::String (rbPerSecond, 4).toRawUTF8() : "n/a",
                      rb >= 0 ? juce::String (rbPerSecond / ours.cpuPerSecond, 2).toRawUTF8() : "n/a",
                      ss >= 0 ? juce::String (ssPerSecond, 4).toRawUTF8() : "n/a",

@@ -27,6 +27,9 @@ constexpr double burstMargin = 256.0;
 // pitch is unaffected, and 0.5 % of tempo is inaudible).
 constexpr double correctionPerSample = 4.0e-6;
 constexpr double correctionLimit = 0.005;
+// Transposition range accepted by setTransposeFactor.
+constexpr double minTranspose = 0.25;
+constexpr double maxTranspose = 4.0;
 
 // The library reports through a logger; the audio thread must never write logs.
 struct SilentLogger final : RubberBand::RubberBandStretcher::Logger
@@ -78,7 +81,105 @@ void StretchKit::presetDefault (int channelCount, float sampleRate)
     inPointers.assign ((size_t) channels, nullptr);
     outPointers.assign ((size_t) channels, nullptr);
 
+    warmUpResampler();
     reset();
+}
+
+// Rubber Band's pitch resampler keeps two filter states and swaps them on every
+// transposition change; it also rebuilds the current one on the first block
+// after a reset. Each rebuild takes the larger of the buffer the new ratio
+// needs and the other state's buffer: when that is larger than the state's own
+// buffer, the rebuild allocates, on whichever thread calls process. Its
+// interleaving buffers are also sized on the first call, about half a megabyte.
+//
+// So, while allocating is still allowed, run silence through once at the
+// highest transposition (whose downsampling ratio needs the longest buffer)
+// and then once more after a change, so that both states own that longest
+// buffer. From then on every rebuild, at any transposition in range, copies
+// into room that already exists.
+//
+// A rebuild after a reset copies the other state's fill as well, which delays
+// everything after the reset by about half that longest buffer (2.6 ms at
+// 48 kHz and no transposition). Before the warm-up the same delay appeared
+// once the player had visited a high transposition, so alignment depended on
+// history; now it is the same every time, and measured here once with a click
+// so that startAfterReset can drop it along with the start delay.
+void StretchKit::warmUpResampler()
+{
+    // Feeds silence until the stretcher has emitted output (so its resampler
+    // has run) the given number of times, discarding it.
+    auto runUntilOutput = [this] (int times)
+    {
+        for (int slices = 0; times > 0 && slices < 256; ++slices)
+        {
+            for (int ch = 0; ch < channels; ++ch)
+                inPointers[(size_t) ch] = silence.data();
+            stretcher->process (inPointers.data(), (size_t) maxSlice, false);
+
+            bool emitted = false;
+            while (stretcher->available() > 0)
+            {
+                const int count = std::min (stretcher->available(), retrieveSamples);
+                for (int ch = 0; ch < channels; ++ch)
+                    outPointers[(size_t) ch] = scratch[(size_t) ch].data();
+                stretcher->retrieve (outPointers.data(), (size_t) count);
+                emitted = true;
+            }
+            if (emitted)
+                --times;
+        }
+    };
+
+    stretcher->setPitchScale (maxTranspose);
+    runUntilOutput (1);
+    // A second ratio swaps in the other state, built from the first; a few
+    // more blocks let the cross-fade between the two finish.
+    stretcher->setPitchScale (1.0);
+    runUntilOutput (3);
+    stretcher->reset();
+
+    // Calibration at unit ratios: a click at clickAt after the start pad
+    // should come out clickAt samples after the reported start delay.
+    constexpr int clickAt = 1000;
+    stretcher->setTimeRatio (1.0);
+    const int pad = (int) stretcher->getPreferredStartPad();
+    const int expected = (int) stretcher->getStartDelay() + clickAt;
+    std::vector<float> click ((size_t) maxSlice, 0.0f);
+    std::vector<float> rendered;
+    int fed = -pad, peakAt = -1;
+    float peak = 0.0f;
+    while ((int) rendered.size() < expected + 4 * maxSlice && fed < expected + 8 * maxSlice)
+    {
+        std::fill (click.begin(), click.end(), 0.0f);
+        if (fed <= clickAt && clickAt < fed + maxSlice)
+            click[(size_t) (clickAt - fed)] = 1.0f;
+        for (int ch = 0; ch < channels; ++ch)
+            inPointers[(size_t) ch] = click.data();
+        stretcher->process (inPointers.data(), (size_t) maxSlice, false);
+        fed += maxSlice;
+
+        while (stretcher->available() > 0)
+        {
+            const int count = std::min (stretcher->available(), retrieveSamples);
+            for (int ch = 0; ch < channels; ++ch)
+                outPointers[(size_t) ch] = scratch[(size_t) ch].data();
+            stretcher->retrieve (outPointers.data(), (size_t) count);
+            rendered.insert (rendered.end(), scratch[0].begin(), scratch[0].begin() + count);
+        }
+    }
+    for (size_t i = 0; i < rendered.size(); ++i)
+        if (std::abs (rendered[i]) > peak)
+        {
+            peak = std::abs (rendered[i]);
+            peakAt = (int) i;
+        }
+    // Only a small late shift is plausible; anything else means the click was
+    // lost, and then no correction is safer than a wrong one.
+    const int lag = peakAt - expected;
+    resamplerLag = (peak > 0.1f && lag > 0 && lag < 1024) ? lag : 0;
+
+    stretcher->setPitchScale (pitchScale);
+    stretcher->reset();
 }
 
 void StretchKit::reset()
@@ -100,7 +201,7 @@ void StretchKit::reset()
 void StretchKit::setTransposeFactor (float factor, float)
 {
     double scale = (std::isfinite (factor) && factor > 0.0f) ? (double) factor : 1.0;
-    scale = std::clamp (scale, 0.25, 4.0);
+    scale = std::clamp (scale, minTranspose, maxTranspose);
 
     if (scale == pitchScale)
         return;
@@ -120,7 +221,7 @@ void StretchKit::startAfterReset (int inputSamples, int outputSamples)
     // Prime with the silence the stretcher asks for and drop the delay it
     // reports, so the first output sample lines up with the first input sample.
     feedSilence ((int) stretcher->getPreferredStartPad());
-    discardRemaining = (int64_t) stretcher->getStartDelay();
+    discardRemaining = (int64_t) stretcher->getStartDelay() + std::lround (resamplerLag / pitchScale);
     awaitingStart = false;
 }
 

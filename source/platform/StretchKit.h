@@ -39,7 +39,8 @@ public:
     explicit StretchKit (long seed, Engine engine = defaultEngine);
     ~StretchKit();
 
-    // Configures for the channel count and sample rate; allocates.
+    // Configures for the channel count and sample rate; allocates, and runs a
+    // little silence through the stretcher so that nothing later allocates.
     void presetDefault (int channels, float sampleRate);
 
     // Forgets all input and output history; the next process starts aligned.
@@ -62,6 +63,7 @@ public:
     int getChannels() const noexcept { return channels; }
 
 private:
+    void warmUpResampler();
     void startAfterReset (int inputSamples, int outputSamples);
     void updateRatio (int inputSamples, int outputSamples);
     void feed (const float* const* inputs, int offset, int count);
@@ -93,6 +95,7 @@ private:
     double queueCorrection = 0.0;
     int largestBurst = 0;
     double pitchScale = 1.0;
+    int resamplerLag = 0; // extra delay after a reset at unit pitch, measured in warmUpResampler
     int64_t startupSilence = 0;
     int64_t underruns = 0;
     int64_t processCalls = 0;

@@ -75,23 +75,35 @@ TEST (StretchKit, SteadyOutputForMinutesAtEverySpeed)
 
 TEST (StretchKit, StartsAlignedAfterAShortSilence)
 {
-    for (double speed : { 1.0, 0.25 })
+    // A transposition visited before a reset must not shift the next start:
+    // the stretcher's resampler carries state across resets.
+    struct Case { double speed; float earlierTranspose; };
+    for (const auto c : { Case { 1.0, 0.0f }, Case { 0.25, 0.0f }, Case { 1.0, 1.5f }, Case { 1.0, 3.0f } })
     {
-        SCOPED_TRACE (speed);
+        SCOPED_TRACE (juce::String (c.speed) + " after x" + juce::String (c.earlierTranspose));
         StretchKit kit (1);
         kit.presetDefault (2, 48000.0f);
+        if (c.earlierTranspose > 0.0f)
+        {
+            SineFeeder before (kit);
+            kit.setTransposeFactor (c.earlierTranspose);
+            before.run (1.0, 50);
+            kit.setTransposeFactor (1.0f);
+            before.run (1.0, 50);
+            kit.reset();
+        }
         SineFeeder feeder (kit);
-        const auto out = feeder.run (speed, 200);
+        const auto out = feeder.run (c.speed, 200);
 
         const auto silence = kit.getStartupSilenceSamples();
         EXPECT_GT (silence, 0);
-        EXPECT_LT (silence, speed < 1.0 ? 0.3 * 48000 : 0.15 * 48000);
+        EXPECT_LT (silence, c.speed < 1.0 ? 0.3 * 48000 : 0.15 * 48000);
         for (juce::int64 i = 0; i < silence; ++i)
             ASSERT_EQ (out[(size_t) i], 0.0f);
 
         // The first sound is the start of the input, not a fade from the middle
         // of a window: it follows the input sine's phase from frame 0.
-        if (speed == 1.0)
+        if (c.speed == 1.0)
         {
             double dot = 0.0, norm = 0.0;
             for (int i = 0; i < 4800; ++i)

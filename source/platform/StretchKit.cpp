@@ -81,7 +81,10 @@ void StretchKit::presetDefault (int channelCount, float sampleRate)
     inPointers.assign ((size_t) channels, nullptr);
     outPointers.assign ((size_t) channels, nullptr);
 
-    warmUpResampler();
+    // Only the newer engine's resampler behaves as described below; the older
+    // engine keeps its own per-channel resamplers and is left as it was.
+    if (engine != Engine::faster)
+        warmUpResampler();
     reset();
 }
 

@@ -13,48 +13,16 @@
 #include "support/PlaybackHarness.cpp"
 #include "support/TestAudio.cpp"
 
+// Heap allocations made inside processBlock are counted.
+#include "realtime/AllocationCounter.cpp"
+
 #include <atomic>
-#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <sys/resource.h>
-
-// ---- heap allocations, counted only on the thread that asks for it ----
-namespace
-{
-thread_local bool countingAllocations = false;
-std::atomic<long> allocations { 0 };
-
-inline void noteAllocation()
-{
-    if (countingAllocations)
-        allocations.fetch_add (1, std::memory_order_relaxed);
-}
-} // namespace
-
-extern "C"
-{
-void* __libc_malloc (size_t);
-void* __libc_calloc (size_t, size_t);
-void* __libc_realloc (void*, size_t);
-void* __libc_memalign (size_t, size_t);
-
-void* malloc (size_t size) { noteAllocation(); return __libc_malloc (size); }
-void* calloc (size_t count, size_t size) { noteAllocation(); return __libc_calloc (count, size); }
-void* realloc (void* p, size_t size) { noteAllocation(); return __libc_realloc (p, size); }
-void* memalign (size_t alignment, size_t size) { noteAllocation(); return __libc_memalign (alignment, size); }
-void* aligned_alloc (size_t alignment, size_t size) { noteAllocation(); return __libc_memalign (alignment, size); }
-
-int posix_memalign (void** result, size_t alignment, size_t size)
-{
-    noteAllocation();
-    *result = __libc_memalign (alignment, size);
-    return *result != nullptr ? 0 : ENOMEM;
-}
-}
 
 namespace
 {
@@ -124,9 +92,9 @@ PlaybackFigures measurePlayback (const juce::File& file, const Setting& setting)
 
         const auto wallStart = std::chrono::steady_clock::now();
         const double cpuStart = threadCpuSeconds();
-        countingAllocations = true;
+        AllocationCounter::countOnThisThread (true);
         h->processBlock (block, midi);
-        countingAllocations = false;
+        AllocationCounter::countOnThisThread (false);
         const double blockCpu = threadCpuSeconds() - cpuStart;
         cpu += blockCpu;
         figures.worstBlockCpuMs = std::max (figures.worstBlockCpuMs, blockCpu * 1000.0);
@@ -136,7 +104,7 @@ PlaybackFigures measurePlayback (const juce::File& file, const Setting& setting)
 
     figures.outputSeconds = blocks * blockSize / rate;
     figures.cpuPerSecond = cpu / juce::jmax (1.0e-9, figures.outputSeconds);
-    figures.allocations = allocations.exchange (0);
+    figures.allocations = AllocationCounter::take();
     figures.underruns = h->stretch.stretcher->getUnderrunCount();
 
     // At full speed and above the song has ended by now: start it again (a
@@ -159,12 +127,12 @@ PlaybackFigures measurePlayback (const juce::File& file, const Setting& setting)
         {
             h->transport.waitForReadAhead (3 * blockSize, 2000);
             block.clear();
-            countingAllocations = true;
+            AllocationCounter::countOnThisThread (true);
             h->processBlock (block, midi);
-            countingAllocations = false;
+            AllocationCounter::countOnThisThread (false);
         }
         h->loopEnabled = false;
-        figures.loopAllocations = allocations.exchange (0);
+        figures.loopAllocations = AllocationCounter::take();
     }
 
     // A transposition change retunes the stretcher on the audio thread: a
@@ -178,12 +146,12 @@ PlaybackFigures measurePlayback (const juce::File& file, const Setting& setting)
             {
                 h->transport.waitForReadAhead (3 * blockSize, 2000);
                 block.clear();
-                countingAllocations = true;
+                AllocationCounter::countOnThisThread (true);
                 h->processBlock (block, midi);
-                countingAllocations = false;
+                AllocationCounter::countOnThisThread (false);
             }
         }
-        figures.pitchAllocations = allocations.exchange (0);
+        figures.pitchAllocations = AllocationCounter::take();
     }
 
     // A seek resets the stretcher: how long until the song sounds again.

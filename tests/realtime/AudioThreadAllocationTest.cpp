@@ -1,0 +1,114 @@
+// The audio thread must never allocate: every heap allocation made inside
+// processBlock is counted, from the very first block after the device starts,
+// through everything a musician does while a song plays.
+#include "realtime/AllocationCounter.h"
+#include "support/PlaybackHarness.h"
+#include "support/TestAudio.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <thread>
+#include <vector>
+
+namespace
+{
+// Renders blocks as the device would, counting only inside processBlock.
+long countedBlocks (PlaybackHarness& h, int numBlocks)
+{
+    juce::AudioBuffer<float> block (2, h.blockSize);
+    juce::MidiBuffer midi;
+    AllocationCounter::take();
+
+    for (int b = 0; b < numBlocks; ++b)
+    {
+        {
+            const juce::ScopedLock sl (h->audioLock);
+            h->transport.waitForReadAhead (3 * h.blockSize, 2000);
+        }
+        block.clear();
+        AllocationCounter::countOnThisThread (true);
+        h->processBlock (block, midi);
+        AllocationCounter::countOnThisThread (false);
+    }
+
+    return AllocationCounter::take();
+}
+
+struct Step
+{
+    const char* what;
+    std::function<void (PlaybackHarness&)> change; // made on the message thread
+    int blocks;
+};
+} // namespace
+
+TEST (AudioThreadAllocations, NoneWhilePlayingSeekingLoopingAndChangingSettings)
+{
+    TestAudio::TempFolder temp;
+    const auto file = temp.getFile ("music.wav");
+    ASSERT_TRUE (TestAudio::writeWav (file, 48000.0, TestAudio::makeMusicLike (30.0, 48000.0), true));
+
+    PlaybackHarness h;
+    ASSERT_TRUE (h.loadAndPlay (h.addSong (file)));
+
+    const Step steps[] = {
+        { "first blocks at 100 %", [] (PlaybackHarness&) {}, 200 },
+        { "speed 75 %", [] (PlaybackHarness& p) { p.setParameter ("baseSpeed", 75.0f); }, 150 },
+        { "pitch +3", [] (PlaybackHarness& p) { p.setParameter ("pitchSemitones", 3.0f); }, 150 },
+        { "pitch -12", [] (PlaybackHarness& p) { p.setParameter ("pitchSemitones", -12.0f); }, 150 },
+        { "pitch +12", [] (PlaybackHarness& p) { p.setParameter ("pitchSemitones", 12.0f); }, 150 },
+        { "half speed", [] (PlaybackHarness& p) { p.setParameter ("halfSpeed", 1.0f); }, 150 },
+        { "speed 125 %, no half speed", [] (PlaybackHarness& p)
+          {
+              p.setParameter ("halfSpeed", 0.0f);
+              p.setParameter ("baseSpeed", 125.0f);
+          }, 150 },
+        { "seek", [] (PlaybackHarness& p) { p->setPositionSeconds (4.0); }, 150 },
+        { "loop wraps", [] (PlaybackHarness& p)
+          {
+              const auto here = p->getPositionSeconds();
+              p->loopStartSeconds = juce::jmax (0.0, here - 0.3);
+              p->loopEndSeconds = here + 0.2;
+              p->loopEnabled = true;
+          }, 300 },
+        { "loop off, back to 100 % and no shift", [] (PlaybackHarness& p)
+          {
+              p->loopEnabled = false;
+              p.setParameter ("baseSpeed", 100.0f);
+              p.setParameter ("pitchSemitones", 0.0f);
+          }, 150 },
+        { "pause and play", [] (PlaybackHarness& p)
+          {
+              p->pause();
+              p.processOne();
+              p->play();
+          }, 100 },
+        { "tuner listening", [] (PlaybackHarness& p) { p->pitchAnalyser.enabled.store (true); }, 150 },
+    };
+
+    for (const auto& step : steps)
+    {
+        step.change (h);
+        EXPECT_EQ (countedBlocks (h, step.blocks), 0) << step.what;
+        EXPECT_TRUE (h->isPlaying()) << step.what;
+    }
+}
+
+TEST (AudioThreadAllocations, TheCounterSeesAnAllocationOnItsThreadOnly)
+{
+    // Without this the test above could pass with a counter that counts nothing.
+    // Called through a volatile pointer so the compiler cannot drop the pair.
+    void* (*volatile allocate) (size_t) = std::malloc;
+    AllocationCounter::take();
+    AllocationCounter::countOnThisThread (true);
+    void* block = allocate (512);
+    AllocationCounter::countOnThisThread (false);
+    std::free (block);
+    EXPECT_EQ (AllocationCounter::take(), 1);
+
+    std::thread other ([] { std::vector<float> elsewhere (512); });
+    other.join();
+    EXPECT_EQ (AllocationCounter::take(), 0);
+}

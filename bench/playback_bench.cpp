@@ -15,6 +15,7 @@
 
 // Heap allocations made inside processBlock are counted.
 #include "realtime/AllocationCounter.cpp"
+#include "realtime/CountedPlayback.h"
 
 #include <atomic>
 #include <chrono>
@@ -123,16 +124,8 @@ PlaybackFigures measurePlayback (const juce::File& file, const Setting& setting)
         h->loopStartSeconds = juce::jmax (0.0, here - 0.3);
         h->loopEndSeconds = here;
         h->loopEnabled = true;
-        for (int b = 0; b < (int) (3.0 * rate / blockSize); ++b)
-        {
-            h->transport.waitForReadAhead (3 * blockSize, 2000);
-            block.clear();
-            AllocationCounter::countOnThisThread (true);
-            h->processBlock (block, midi);
-            AllocationCounter::countOnThisThread (false);
-        }
+        figures.loopAllocations = renderCountingAllocations (h, (int) (3.0 * rate / blockSize));
         h->loopEnabled = false;
-        figures.loopAllocations = AllocationCounter::take();
     }
 
     // A transposition change retunes the stretcher on the audio thread: a
@@ -142,16 +135,8 @@ PlaybackFigures measurePlayback (const juce::File& file, const Setting& setting)
         for (int step : { 1, -1, 0 })
         {
             h.setParameter ("pitchSemitones", (float) (setting.semitones + step));
-            for (int b = 0; b < (int) (0.25 * rate / blockSize); ++b)
-            {
-                h->transport.waitForReadAhead (3 * blockSize, 2000);
-                block.clear();
-                AllocationCounter::countOnThisThread (true);
-                h->processBlock (block, midi);
-                AllocationCounter::countOnThisThread (false);
-            }
+            figures.pitchAllocations += renderCountingAllocations (h, (int) (0.25 * rate / blockSize));
         }
-        figures.pitchAllocations = AllocationCounter::take();
     }
 
     // A seek resets the stretcher: how long until the song sounds again.

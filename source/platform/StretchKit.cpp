@@ -109,26 +109,19 @@ void StretchKit::presetDefault (int channelCount, float sampleRate)
 // so that startAfterReset can drop it along with the start delay.
 void StretchKit::warmUpResampler()
 {
-    // Feeds silence until the stretcher has emitted output (so its resampler
-    // has run) the given number of times, discarding it.
+    // The kit's own feeding runs the stretcher; its FIFO collects what comes
+    // out and is emptied again by reset().
+    reset();
+    discardRemaining = 0;
+
+    // Feeds silence until output has come out the given number of times.
     auto runUntilOutput = [this] (int times)
     {
         for (int slices = 0; times > 0 && slices < 256; ++slices)
         {
-            for (int ch = 0; ch < channels; ++ch)
-                inPointers[(size_t) ch] = silence.data();
-            stretcher->process (inPointers.data(), (size_t) maxSlice, false);
-
-            bool emitted = false;
-            while (stretcher->available() > 0)
-            {
-                const int count = std::min (stretcher->available(), retrieveSamples);
-                for (int ch = 0; ch < channels; ++ch)
-                    outPointers[(size_t) ch] = scratch[(size_t) ch].data();
-                stretcher->retrieve (outPointers.data(), (size_t) count);
-                emitted = true;
-            }
-            if (emitted)
+            fifoRead = fifoWrite = 0;
+            feedSilence (maxSlice);
+            if (fifoFill() > 0)
                 --times;
         }
     };
@@ -139,50 +132,34 @@ void StretchKit::warmUpResampler()
     // more blocks let the cross-fade between the two finish.
     stretcher->setPitchScale (1.0);
     runUntilOutput (3);
-    stretcher->reset();
+    reset();
 
-    // Calibration at unit ratios: a click at clickAt after the start pad
-    // should come out clickAt samples after the reported start delay.
+    // Calibration at unit ratios, primed as startAfterReset primes: a click
+    // clickAt samples after the start pad should come out clickAt samples
+    // after the reported start delay.
     constexpr int clickAt = 1000;
     stretcher->setTimeRatio (1.0);
-    const int pad = (int) stretcher->getPreferredStartPad();
     const int expected = (int) stretcher->getStartDelay() + clickAt;
-    std::vector<float> click ((size_t) maxSlice, 0.0f);
-    std::vector<float> rendered;
-    int fed = -pad, peakAt = -1;
-    float peak = 0.0f;
-    while ((int) rendered.size() < expected + 4 * maxSlice && fed < expected + 8 * maxSlice)
-    {
-        std::fill (click.begin(), click.end(), 0.0f);
-        if (fed <= clickAt && clickAt < fed + maxSlice)
-            click[(size_t) (clickAt - fed)] = 1.0f;
-        for (int ch = 0; ch < channels; ++ch)
-            inPointers[(size_t) ch] = click.data();
-        stretcher->process (inPointers.data(), (size_t) maxSlice, false);
-        fed += maxSlice;
+    feedSilence ((int) stretcher->getPreferredStartPad());
 
-        while (stretcher->available() > 0)
-        {
-            const int count = std::min (stretcher->available(), retrieveSamples);
-            for (int ch = 0; ch < channels; ++ch)
-                outPointers[(size_t) ch] = scratch[(size_t) ch].data();
-            stretcher->retrieve (outPointers.data(), (size_t) count);
-            rendered.insert (rendered.end(), scratch[0].begin(), scratch[0].begin() + count);
-        }
-    }
-    for (size_t i = 0; i < rendered.size(); ++i)
-        if (std::abs (rendered[i]) > peak)
-        {
-            peak = std::abs (rendered[i]);
-            peakAt = (int) i;
-        }
+    std::vector<float> click ((size_t) clickAt + 1, 0.0f);
+    click.back() = 1.0f;
+    const std::vector<const float*> clickChannels ((size_t) channels, click.data());
+    feed (clickChannels.data(), 0, (int) click.size());
+    for (int slices = 0; fifoFill() < expected + 4 * maxSlice && slices < 64; ++slices)
+        feedSilence (maxSlice);
+
+    const float* rendered = fifo[0].data() + fifoRead;
+    const auto* loudest = std::max_element (rendered, rendered + fifoFill(),
+                                            [] (float a, float b) { return std::abs (a) < std::abs (b); });
+    const float peak = fifoFill() > 0 ? std::abs (*loudest) : 0.0f;
+
     // Only a small late shift is plausible; anything else means the click was
     // lost, and then no correction is safer than a wrong one.
-    const int lag = peakAt - expected;
+    const int lag = (int) (loudest - rendered) - expected;
     resamplerLag = (peak > 0.1f && lag > 0 && lag < 1024) ? lag : 0;
 
     stretcher->setPitchScale (pitchScale);
-    stretcher->reset();
 }
 
 void StretchKit::reset()

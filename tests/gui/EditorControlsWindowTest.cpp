@@ -1,5 +1,6 @@
 #include "support/EditorTestAccess.h"
 #include "support/EditorTestSupport.h"
+#include "support/MessagePump.h"
 #include "support/TestTones.h"
 
 #include <gtest/gtest.h>
@@ -13,11 +14,6 @@ using Access = CantrelEditorTestAccess;
 
 namespace
 {
-void pump (int milliseconds = 150)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-}
-
 bool xdotool (const juce::String& arguments)
 {
     return std::system (("xdotool " + arguments + " >/dev/null 2>&1").toRawUTF8()) == 0;
@@ -32,7 +28,7 @@ bool waitUntil (Condition condition, int milliseconds = 3000)
     {
         if (juce::Time::getMillisecondCounter() > end)
             return false;
-        pump (20);
+        pumpMessages (20);
     }
     return true;
 }
@@ -59,21 +55,15 @@ struct EditorControlsWindow : ::testing::Test
         processor.prepareToPlay (sampleRate, blockSize);
 
         editor = std::make_unique<CantrelPlayerAudioProcessorEditor> (processor);
-        editor->setTopLeftPosition (40, 40);
-        editor->addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
-        editor->setVisible (true);
-        pump (300);
-
-        // Shown before the window was mapped: repeat the show on the mapped window.
-        editor->visibilityChanged();
-        pump (100);
+        showOnScreen (*editor, 300);
+        pumpMessages (50);
     }
 
     void TearDown() override
     {
         editor.reset();
         processor.releaseResources();
-        pump (50);
+        pumpMessages (50);
     }
 
     // Lets the audio side run for a while, as the device callback would.
@@ -105,7 +95,7 @@ struct EditorControlsWindow : ::testing::Test
     bool key (const char* name)
     {
         const bool sent = xdotool (juce::String ("key ") + name);
-        pump();
+        pumpMessages (150);
         return sent;
     }
 
@@ -127,7 +117,7 @@ TEST_F (EditorControlsWindow, ClickSpaceLoopKeysDragAndDoubleClick)
     // A click selects the song without playing it.
     ASSERT_TRUE (xdotool ("mousemove " + at (rowMiddle (1)) + " click 1"));
     EXPECT_TRUE (waitUntil ([this] { return processor.currentSongIndex.load() == 1; }));
-    pump (200);
+    pumpMessages (200);
     EXPECT_FALSE (processor.isPlaying());
     EXPECT_TRUE (editor->hasKeyboardFocus (false));
 
@@ -152,18 +142,18 @@ TEST_F (EditorControlsWindow, ClickSpaceLoopKeysDragAndDoubleClick)
 
     // Drag the current row (Bravo) onto the lower half of the last row.
     ASSERT_TRUE (xdotool ("mousemove " + at (rowMiddle (1)) + " mousedown 1"));
-    pump (100);
+    pumpMessages (100);
     for (int step = 1; step <= 8; ++step)
     {
         const auto from = rowMiddle (1), to = rowMiddle (3, 18);
         const auto p = from + (to - from) * step / 8;
         ASSERT_TRUE (xdotool ("mousemove " + at (p)));
-        pump (60);
+        pumpMessages (60);
     }
     EXPECT_TRUE (waitUntil ([this] { return Access::songList (*editor).dropInsertIndex == 4; }));
     ASSERT_TRUE (xdotool ("mouseup 1"));
     waitUntil ([this] { return order() != "ABCD"; });
-    pump (100);
+    pumpMessages (100);
 
     EXPECT_EQ (order(), "ACDB");
     EXPECT_EQ (processor.currentSongIndex.load(), 3);
@@ -191,15 +181,15 @@ TEST_F (EditorControlsWindow, ARowDragReleasedOutsideTheListChangesNothingAndKee
     const auto outside = Access::songList (*editor).getScreenBounds().getTopLeft().translated (40, -30);
 
     ASSERT_TRUE (xdotool ("mousemove " + at (rowMiddle (1)) + " mousedown 1"));
-    pump (100);
+    pumpMessages (100);
     for (int step = 1; step <= 8; ++step)
     {
         const auto from = rowMiddle (1);
         ASSERT_TRUE (xdotool ("mousemove " + at (from + (outside - from) * step / 8)));
-        pump (60);
+        pumpMessages (60);
     }
     ASSERT_TRUE (xdotool ("mouseup 1"));
-    pump (300);
+    pumpMessages (300);
 
     EXPECT_EQ (order(), "ABCD");
     EXPECT_EQ (Access::songList (*editor).dropInsertIndex, -1);
@@ -224,7 +214,7 @@ TEST_F (EditorControlsWindow, KeysTypedIntoAKnobsValueBoxStayThere)
     ASSERT_NE (valueBox, nullptr);
 
     valueBox->showEditor();
-    pump();
+    pumpMessages (150);
     ASSERT_NE (valueBox->getCurrentTextEditor(), nullptr);
     ASSERT_TRUE (valueBox->getCurrentTextEditor()->hasKeyboardFocus (false));
 
@@ -240,7 +230,7 @@ TEST_F (EditorControlsWindow, PositionSliderSeeksWhileDraggedAndIgnoresTheWheel)
 {
     ASSERT_TRUE (xdotool ("mousemove " + at (rowMiddle (2)) + " click 1"));
     ASSERT_TRUE (waitUntil ([this] { return processor.currentSongIndex.load() == 2; }));
-    pump (200);
+    pumpMessages (200);
     Access::tick (*editor); // the slider's range becomes the song's 20 s
 
     const auto track = Access::positionSlider (*editor).getScreenBounds();
@@ -249,16 +239,16 @@ TEST_F (EditorControlsWindow, PositionSliderSeeksWhileDraggedAndIgnoresTheWheel)
 
     // A wheel turn moves the slider but does not seek.
     ASSERT_TRUE (xdotool ("mousemove " + at (pointAt (0.5f)) + " click 4 click 4 click 4"));
-    pump (200);
+    pumpMessages (200);
     EXPECT_NEAR (processor.getPositionSeconds(), 0.0, 0.01);
 
     ASSERT_TRUE (xdotool ("mousemove " + at (pointAt (0.25f)) + " mousedown 1"));
-    pump (100);
+    pumpMessages (100);
     ASSERT_TRUE (xdotool ("mousemove " + at (pointAt (0.75f))));
     waitUntil ([this] { return processor.getPositionSeconds() > 12.0; });
     const double whileDragged = processor.getPositionSeconds();
     ASSERT_TRUE (xdotool ("mouseup 1"));
-    pump (100);
+    pumpMessages (100);
 
     EXPECT_GT (whileDragged, 12.0);
     EXPECT_LT (whileDragged, 18.0);

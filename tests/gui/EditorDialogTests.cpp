@@ -79,12 +79,7 @@ struct EditorDialogs : ::testing::Test
     void showEditor()
     {
         editor = std::make_unique<CantrelPlayerAudioProcessorEditor> (processor);
-        editor->setTopLeftPosition (40, 40);
-        editor->addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
-        editor->setVisible (true);
-        pumpMessages (200);
-        editor->visibilityChanged();
-        pumpMessages (50);
+        showOnScreen (*editor);
     }
 
     void TearDown() override

@@ -16,16 +16,7 @@ struct EditorOnScreen : ::testing::Test
     void showEditor()
     {
         editor = std::make_unique<CantrelPlayerAudioProcessorEditor> (processor);
-        editor->setTopLeftPosition (40, 40);
-        editor->addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
-        editor->setVisible (true);
-        pumpMessages();
-
-        // The first visibility change comes before the window system has
-        // mapped the window, when no focus can be given; repeat it on the
-        // mapped window as the toolkit does for a later show.
-        editor->visibilityChanged();
-        pumpMessages (50);
+        showOnScreen (*editor);
     }
 
     void TearDown() override

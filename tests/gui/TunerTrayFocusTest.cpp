@@ -58,12 +58,7 @@ struct TrayOnScreen : ::testing::Test
     {
         tolerateXErrors();
         editor = std::make_unique<CantrelPlayerAudioProcessorEditor> (processor);
-        editor->setTopLeftPosition (40, 40);
-        editor->addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
-        editor->setVisible (true);
-        pumpMessages();
-        editor->visibilityChanged();
-        pumpMessages (50);
+        showOnScreen (*editor);
     }
 
     void TearDown() override

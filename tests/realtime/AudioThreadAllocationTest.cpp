@@ -2,7 +2,7 @@
 // processBlock is counted, from the very first block after the device starts,
 // through everything a musician does while a song plays.
 #include "realtime/AllocationCounter.h"
-#include "support/PlaybackHarness.h"
+#include "realtime/CountedPlayback.h"
 #include "support/TestAudio.h"
 
 #include <gtest/gtest.h>
@@ -14,28 +14,6 @@
 
 namespace
 {
-// Renders blocks as the device would, counting only inside processBlock.
-long countedBlocks (PlaybackHarness& h, int numBlocks)
-{
-    juce::AudioBuffer<float> block (2, h.blockSize);
-    juce::MidiBuffer midi;
-    AllocationCounter::take();
-
-    for (int b = 0; b < numBlocks; ++b)
-    {
-        {
-            const juce::ScopedLock sl (h->audioLock);
-            h->transport.waitForReadAhead (3 * h.blockSize, 2000);
-        }
-        block.clear();
-        AllocationCounter::countOnThisThread (true);
-        h->processBlock (block, midi);
-        AllocationCounter::countOnThisThread (false);
-    }
-
-    return AllocationCounter::take();
-}
-
 struct Step
 {
     const char* what;
@@ -91,7 +69,7 @@ TEST (AudioThreadAllocations, NoneWhilePlayingSeekingLoopingAndChangingSettings)
     for (const auto& step : steps)
     {
         step.change (h);
-        EXPECT_EQ (countedBlocks (h, step.blocks), 0) << step.what;
+        EXPECT_EQ (renderCountingAllocations (h, step.blocks), 0) << step.what;
         EXPECT_TRUE (h->isPlaying()) << step.what;
     }
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_events/juce_events.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 // Runs the toolkit's message loop for a while, so that windows, timers and
 // asynchronous calls do their work as they would in the application.
@@ -21,4 +21,18 @@ bool pumpUntil (Condition&& condition, int timeoutMs)
         pumpMessages (20);
     }
     return condition();
+}
+
+// Puts the component on the desktop as a window of its own and lets the window
+// system map it. The first visibility change comes before the window is
+// mapped, when no keyboard focus can be given, so it is repeated on the mapped
+// window as the toolkit does for a later show.
+inline void showOnScreen (juce::Component& component, int settleMs = 200)
+{
+    component.setTopLeftPosition (40, 40);
+    component.addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
+    component.setVisible (true);
+    pumpMessages (settleMs);
+    component.visibilityChanged();
+    pumpMessages (50);
 }

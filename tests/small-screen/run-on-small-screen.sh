@@ -30,15 +30,21 @@ export DISPLAY=":$(head -n1 "$work/display")"
 
 openbox --sm-disable >"$work/openbox.log" 2>&1 &
 wm_pid=$!
-# Openbox has taken the screen once it names its check window on the root.
-for _ in $(seq 100); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
-    sleep 0.1
-done
-if ! xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; then
-    echo "openbox did not start" >&2
-    cat "$work/openbox.log" >&2
-    exit 1
+# Openbox has taken the screen once it names its check window on the root
+# (read with xprop where x11-utils is installed; otherwise give it two seconds).
+wm_ready() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; }
+if command -v xprop >/dev/null; then
+    for _ in $(seq 100); do
+        wm_ready && break
+        sleep 0.1
+    done
+    if ! wm_ready; then
+        echo "openbox did not start" >&2
+        cat "$work/openbox.log" >&2
+        exit 1
+    fi
+else
+    sleep 2
 fi
 
 "$@"

@@ -46,7 +46,10 @@ void CantrelPlayerAudioProcessorEditor::timerCallback()
     auto& p = audioProcessor;
     const bool trayOpen = p.tunerTrayOpen.load();
 
-    if (trayOverlayFallback || getHeight() != (trayOpen ? openHeight : closedHeight))
+    // An open tray also follows the screen: a window that no longer fits (it
+    // was shown or restored on a small screen) lays the tray over the content.
+    if (trayOverlayInUse() || getHeight() != (trayOpen ? openHeight : closedHeight)
+        || (trayOpen && ! openWindowFitsScreen()))
         animateTunerTray();
 
     if (tunerView != nullptr && tunerTray != nullptr && tunerTray->isVisible())

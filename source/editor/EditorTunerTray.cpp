@@ -49,9 +49,28 @@ void CantrelPlayerAudioProcessorEditor::animateTunerTray()
     if (tunerTab == nullptr || tunerTray == nullptr)
         return;
 
-    const int target = audioProcessor.tunerTrayOpen.load() ? openHeight : closedHeight;
+    const bool open = audioProcessor.tunerTrayOpen.load();
+    const int target = open ? openHeight : closedHeight;
 
-    if (! trayOverlayFallback && getHeight() != target)
+    // A window grown for the tray would run off a small screen and take the
+    // tuner's readouts with it: the tray is laid over the content instead, in
+    // the window's closed height.
+    if (! open)
+        trayOverlayForScreen = false;
+    else if (! trayOverlayInUse() && ! openWindowFitsScreen())
+        trayOverlayForScreen = true;
+
+    if (trayOverlayForScreen && ! trayOverlayFallback && getHeight() != closedHeight)
+    {
+        setBounds (getX(), getY(), editorWidth, closedHeight);
+
+        // A host that keeps the taller size has refused a size: the overlay
+        // stays for good, as it would for a refused growth.
+        if (getHeight() != closedHeight)
+            trayOverlayFallback = true;
+    }
+
+    if (! trayOverlayInUse() && getHeight() != target)
     {
         const int before = getHeight();
         setBounds (getX(), getY(), editorWidth, TunerTrayGeometry::nextHeight (before, target));
@@ -66,10 +85,32 @@ void CantrelPlayerAudioProcessorEditor::animateTunerTray()
 
     layoutTunerChrome();
 
-    if (! trayOverlayFallback && getHeight() != target)
+    if (! trayOverlayInUse() && getHeight() != target)
         return;
 
     startTimer (idleInterval);
+}
+
+bool CantrelPlayerAudioProcessorEditor::openWindowFitsScreen() const
+{
+    auto* window = getTopLevelComponent();
+    auto* peer = window->getPeer();
+
+    // Not on a screen yet: nothing to measure against.
+    if (peer == nullptr)
+        return true;
+
+    // The window manager's frame, when it has told us, counts as window.
+    auto windowBounds = window->getScreenBounds();
+    if (const auto frame = peer->getFrameSizeIfPresent())
+        windowBounds = frame->addedTo (windowBounds);
+
+    const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (windowBounds);
+
+    if (display == nullptr)
+        return true;
+
+    return TunerTrayGeometry::grownWindowFits (windowBounds, openHeight - getHeight(), display->userArea);
 }
 
 void CantrelPlayerAudioProcessorEditor::layoutTunerChrome()
@@ -78,7 +119,7 @@ void CantrelPlayerAudioProcessorEditor::layoutTunerChrome()
         return;
 
     const bool open = audioProcessor.tunerTrayOpen.load();
-    const auto layout = TunerTrayGeometry::chromeLayout (getWidth(), getHeight(), open, trayOverlayFallback);
+    const auto layout = TunerTrayGeometry::chromeLayout (getWidth(), getHeight(), open, trayOverlayInUse());
 
     tunerTab->setBounds (layout.tab);
 

@@ -115,6 +115,8 @@ private:
     void tunerReferenceChanged (float hz);
     void animateTunerTray();
     void layoutTunerChrome();
+    bool trayOverlayInUse() const noexcept { return trayOverlayFallback || trayOverlayForScreen; }
+    bool openWindowFitsScreen() const;
 
     CantrelPlayerAudioProcessor& audioProcessor;
 
@@ -153,6 +155,10 @@ private:
     std::unique_ptr<AmbrelTunerView> tunerView;
     std::unique_ptr<TunerTabButton> tunerTab;
     bool trayOverlayFallback = false;
+    // Set while the tray is open over the content because the window grown for
+    // it would not fit the screen it is on; cleared when the tray closes, so
+    // the next opening measures again.
+    bool trayOverlayForScreen = false;
     int lastLibraryVersion = -1;
     int analysisGeneration = 0;
     bool analysisRunning = false;

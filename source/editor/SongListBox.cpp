@@ -18,7 +18,9 @@ const std::vector<CantrelLibrary::Song>* activeSongs (const CantrelLibrary& libr
 } // namespace
 
 CantrelSongListBox::CantrelSongListBox (CantrelPlayerAudioProcessor& p)
-    : juce::ListBox (juce::String(), nullptr), processor (p)
+    : juce::ListBox (juce::String(), nullptr),
+      processor (p),
+      dragAutoScroller (*getViewport(), [this] { showInsertionAt (lastDragPosition); })
 {
     setModel (this);
     setRowHeight (24);
@@ -176,14 +178,22 @@ int CantrelSongListBox::dropTargetIndex (int from, int insert, int count)
     return juce::jmin (target, juce::jmax (count, 1) - 1);
 }
 
+void CantrelSongListBox::showInsertionAt (juce::Point<int> localPosition)
+{
+    dropInsertIndex = insertionIndexForPosition (localPosition);
+    repaint();
+}
+
 void CantrelSongListBox::itemDragMove (const SourceDetails& details)
 {
-    dropInsertIndex = insertionIndexForPosition (details.localPosition);
-    repaint();
+    lastDragPosition = details.localPosition;
+    showInsertionAt (lastDragPosition);
+    dragAutoScroller.dragMovedTo (getViewport()->getLocalPoint (this, lastDragPosition));
 }
 
 void CantrelSongListBox::itemDragExit (const SourceDetails&)
 {
+    dragAutoScroller.stop();
     dropInsertIndex = -1;
     repaint();
 }
@@ -192,6 +202,7 @@ void CantrelSongListBox::itemDropped (const SourceDetails& details)
 {
     const int from = (int) details.description;
     const int insert = insertionIndexForPosition (details.localPosition);
+    dragAutoScroller.stop();
     dropInsertIndex = -1;
 
     const int target = dropTargetIndex (from, insert, songCount());
@@ -201,7 +212,6 @@ void CantrelSongListBox::itemDropped (const SourceDetails& details)
         processor.moveSong (from, target);
 
     refreshQuietly();
-    repaint();
 
     // The toolkit's drag image takes the keyboard focus for its Escape key and
     // drops it when it goes; the editor takes it back so the shortcuts work.
@@ -213,6 +223,10 @@ void CantrelSongListBox::refreshQuietly()
 {
     const juce::ScopedValueSetter<bool> quiet (suppressSelectionChange, true);
     updateContent();
+
+    // The content update repaints only rows whose number or selection changed;
+    // the empty-list text and the insertion line are drawn over the whole list.
+    repaint();
 
     const int current = processor.currentSongIndex.load();
     if (juce::isPositiveAndBelow (current, songCount()))

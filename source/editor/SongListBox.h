@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "DragAutoScroller.h"
+
 class CantrelPlayerAudioProcessor;
 
 // The active library's songs, one row each. The list is its own model and
@@ -50,8 +52,14 @@ private:
     void itemDropped (const SourceDetails&) override;
 
     int songCount() const;
+    void showInsertionAt (juce::Point<int> localPosition);
 
     CantrelPlayerAudioProcessor& processor;
+
+    // A dragged row held near the top or bottom edge scrolls the list, so it
+    // can be dropped anywhere in a long library.
+    juce::Point<int> lastDragPosition;
+    DragAutoScroller dragAutoScroller;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CantrelSongListBox)
 };

@@ -41,6 +41,12 @@ ChromeLayout chromeLayout (int width, int height, bool trayOpen, bool overlayFal
     return layout;
 }
 
+bool grownWindowFits (juce::Rectangle<int> window, int growth, juce::Rectangle<int> usableArea)
+{
+    const auto grown = window.withHeight (window.getHeight() + juce::jmax (growth, 0));
+    return grown.getHeight() <= usableArea.getHeight() && grown.getBottom() <= usableArea.getBottom();
+}
+
 float clampReferenceA (float hz)
 {
     if (! std::isfinite (hz))

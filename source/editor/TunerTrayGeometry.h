@@ -30,6 +30,11 @@ struct ChromeLayout
 // overlay fallback the tray is laid over the editor's content instead.
 ChromeLayout chromeLayout (int width, int height, bool trayOpen, bool overlayFallback);
 
+// Whether a window with these screen bounds (its frame included), grown by
+// `growth` pixels at the bottom, still lies within the screen's usable area
+// from top to bottom.
+bool grownWindowFits (juce::Rectangle<int> window, int growth, juce::Rectangle<int> usableArea);
+
 // A reference A as the editor stores it: non-finite values become 440 Hz,
 // the rest is kept within 430..450 Hz.
 float clampReferenceA (float hz);

@@ -115,6 +115,37 @@ TEST (TunerTrayGeometry, ReferenceAIsKeptInRange)
         EXPECT_FLOAT_EQ (TunerTrayGeometry::clampReferenceA (in), out) << in;
 }
 
+TEST (TunerTrayGeometry, AGrownWindowFitsOnlyWithinTheUsableAreaFromTopToBottom)
+{
+    struct Case
+    {
+        juce::Rectangle<int> window;
+        int growth;
+        juce::Rectangle<int> usable;
+        bool fits;
+    };
+
+    const juce::Rectangle<int> laptop { 0, 0, 1440, 900 };
+    const juce::Rectangle<int> laptopBelowAPanel { 0, 28, 1440, 872 };
+    const juce::Rectangle<int> tall { 0, 0, 1600, 1400 };
+    const Case table[] = {
+        { { 270, 47, 900, 806 }, 252, laptop, false },       // 1058 tall: runs off the bottom
+        { { 270, 0, 900, 806 }, 252, laptop, false },        // even at the very top
+        { { 270, 47, 900, 806 }, 0, laptop, true },          // already grown or no growth
+        { { 270, 0, 900, 806 }, 94, laptop, true },          // ends on the last row
+        { { 270, 0, 900, 806 }, 95, laptop, false },         // one row further
+        { { 270, 28, 900, 806 }, 66, laptopBelowAPanel, true },  // ends on the last row below the panel
+        { { 270, 28, 900, 806 }, 67, laptopBelowAPanel, false }, // one row taller than the area
+        { { 350, 297, 900, 806 }, 252, tall, true },         // centred on a tall screen: bottom 1355
+        { { 350, 600, 900, 806 }, 252, tall, false },        // placed low on a tall screen
+        { { 270, 0, 900, 1058 }, 0, laptop, false },         // restored already grown: too tall as it is
+    };
+
+    for (const auto& c : table)
+        EXPECT_EQ (TunerTrayGeometry::grownWindowFits (c.window, c.growth, c.usable), c.fits)
+            << c.window.toString() << " + " << c.growth << " in " << c.usable.toString();
+}
+
 TEST_F (TunerTray, OpeningGrowsTheWindowStepByStepAndSwitchesTheAnalyserOn)
 {
     CantrelPlayerAudioProcessorEditor editor (processor);

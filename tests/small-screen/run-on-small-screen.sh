@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Runs the command on a private 1440 x 900 X screen managed by openbox, as on a
+# laptop's desktop, and answers the command's exit status.
+set -u
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/cantrel-small-screen-XXXXXX")
+xvfb_pid=""
+wm_pid=""
+cleanup() {
+    [[ -n "$wm_pid" ]] && kill "$wm_pid" 2>/dev/null && wait "$wm_pid" 2>/dev/null
+    [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# The server picks a free display number itself and writes it to fd 3, so
+# servers started side by side never collide.
+Xvfb -displayfd 3 -screen 0 1440x900x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb_pid=$!
+for _ in $(seq 100); do
+    [[ -s "$work/display" ]] && break
+    sleep 0.1
+done
+if [[ ! -s "$work/display" ]]; then
+    echo "Xvfb did not start" >&2
+    cat "$work/xvfb.log" >&2
+    exit 1
+fi
+export DISPLAY=":$(head -n1 "$work/display")"
+
+openbox --sm-disable >"$work/openbox.log" 2>&1 &
+wm_pid=$!
+# Openbox has taken the screen once it names its check window on the root
+# (read with xprop where x11-utils is installed; otherwise give it two seconds).
+wm_ready() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; }
+if command -v xprop >/dev/null; then
+    for _ in $(seq 100); do
+        wm_ready && break
+        sleep 0.1
+    done
+    if ! wm_ready; then
+        echo "openbox did not start" >&2
+        cat "$work/openbox.log" >&2
+        exit 1
+    fi
+else
+    sleep 2
+fi
+
+"$@"
+status=$?
+exit "$status"

@@ -121,16 +121,15 @@ double measureFundamental (const std::vector<float>& mono, double rate, double n
 
 struct TimedReading
 {
-    double frameStartSeconds; // from the start of the stretch fed
+    double frameStartSeconds; // from the start of the input
     AmbrelPitchAnalyser::TuningReading reading;
 };
 
-// Feeds samples [start, end) of every channel to a freshly prepared analyser in
-// device blocks, as processBlock does, and collects one reading per analysed
+// Feeds the channels to a freshly prepared analyser in device blocks, as
+// processBlock does, and collects one reading per analysed
 // frame, as the editor's tick computes it. Each frame's result is awaited
 // before the next frame is completed, so none is overwritten unseen.
-std::vector<TimedReading> tunerReadings (const std::vector<std::vector<float>>& channels, int start, int end,
-                                         juce::String& error)
+std::vector<TimedReading> tunerReadings (const std::vector<std::vector<float>>& channels, juce::String& error)
 {
     std::vector<TimedReading> readings;
     AmbrelPitchAnalyser analyser;
@@ -145,10 +144,11 @@ std::vector<TimedReading> tunerReadings (const std::vector<std::vector<float>>& 
     analyser.enabled.store (true, std::memory_order_release);
 
     const int numChannels = (int) channels.size();
+    const int length = (int) channels.front().size();
     juce::AudioBuffer<float> block (numChannels, blockSize);
     int fedIntoFrame = 0;
 
-    for (int position = start; position + blockSize <= end; position += blockSize)
+    for (int position = 0; position + blockSize <= length; position += blockSize)
     {
         for (int ch = 0; ch < numChannels; ++ch)
             block.copyFrom (ch, 0, channels[(size_t) ch].data() + position, blockSize);
@@ -181,7 +181,7 @@ std::vector<TimedReading> tunerReadings (const std::vector<std::vector<float>>& 
         }
 
         const int frameStart = position + blockSize - AmbrelPitchAnalyser::frameLength;
-        readings.push_back ({ (frameStart - start) / deviceRate,
+        readings.push_back ({ frameStart / deviceRate,
                               AmbrelPitchAnalyser::calculateTuning (analyser.pitchHz.load(), referenceA,
                                                                     analyser.confidence.load()) });
     }
@@ -230,7 +230,7 @@ NoteResult evaluate (const InstrumentNote& instrument, const SoundfontNotes::Ren
         for (auto& v : channel)
             v *= 0.8f / juce::jmax (peak, 1.0e-6f);
 
-    const auto readings = tunerReadings (input, 0, noteEnd - feedStart, error);
+    const auto readings = tunerReadings (input, error);
     std::vector<double> centsErrors;
 
     for (const auto& timed : readings)

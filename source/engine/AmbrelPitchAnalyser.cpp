@@ -29,10 +29,11 @@ float clampUnit (float value) noexcept { return juce::jlimit (0.0f, 1.0f, value)
 // "Clearly deeper", measured on sampled guitars, basses, bowed, blown and
 // struck instruments, in two grades:
 // - under a twelfth of the candidate's dip and lower by more than 0.01: the
-//   true period of a weak-fundamental note reaches a seventeenth, while some
-//   genuine periods have a dip nine times deeper at twice their lag, and a
-//   looped sample repeats almost perfectly at its loop length however clean
-//   the period already is;
+//   true period of a weak-fundamental note dips under an eighteenth of its
+//   half-period dip, while a genuine period may have a dip up to nine times
+//   deeper at twice its lag (a string with a growing subharmonic), and a
+//   looped sample repeats almost perfectly at its loop length even when its
+//   period is already clean (dips near 0.001);
 // - under half of it and lower by more than 0.04: a candidate that shallow
 //   with a multiple that much cleaner is a strong overtone, not the note.
 bool isClearlyDeeper (float dip, float candidateDip) noexcept

@@ -14,8 +14,59 @@ constexpr double lowestPitch = 27.5;
 constexpr int largestLag = 2048;
 constexpr float dipThreshold = 0.12f;
 constexpr float acceptanceThreshold = 0.3f;
+constexpr float deeperDipRatio = 1.0f / 12.0f;
+constexpr float smallDipGap = 0.01f;
+constexpr float largeDipGap = 0.04f;
 
 float clampUnit (float value) noexcept { return juce::jlimit (0.0f, 1.0f, value); }
+
+// A note whose fundamental is much weaker than its second or third harmonic
+// already dips under the threshold at a fraction of its period, which would
+// name it an octave or more too high. Its true period then shows as a clearly
+// deeper dip at a whole multiple of that candidate. A periodic note has about
+// equally deep dips at one, two and three periods, so it keeps its candidate.
+//
+// "Clearly deeper", measured on sampled guitars, basses, bowed, blown and
+// struck instruments, in two grades:
+// - under a twelfth of the candidate's dip and lower by more than 0.01: the
+//   true period of a weak-fundamental note dips under an eighteenth of its
+//   half-period dip, while a genuine period may have a dip up to nine times
+//   deeper at twice its lag (a string with a growing subharmonic), and a
+//   looped sample repeats almost perfectly at its loop length even when its
+//   period is already clean (dips near 0.001);
+// - under half of it and lower by more than 0.04: a candidate that shallow
+//   with a multiple that much cleaner is a strong overtone, not the note.
+bool isClearlyDeeper (float dip, float candidateDip) noexcept
+{
+    const float gap = candidateDip - dip;
+    return (dip < candidateDip * deeperDipRatio && gap > smallDipGap)
+        || (dip < candidateDip * 0.5f && gap > largeDipGap);
+}
+
+int deeperDipAtMultiple (const float* dn, int candidate, int tauMin, int tauMax) noexcept
+{
+    for (int k = 2; k * candidate < tauMax; ++k)
+    {
+        // The candidate lies within a lag of its dip, and overtones a little
+        // sharp of the harmonic series move it by up to about 1 %, so the
+        // dip of the k-th multiple is looked for that far around k times it,
+        // never as far as the next multiple's.
+        const int reach = juce::jmin (k + k * candidate / 64, candidate / 2);
+        const int from = juce::jmax (tauMin, k * candidate - reach);
+        const int to = juce::jmin (tauMax - 1, k * candidate + reach);
+
+        int dip = from;
+        for (int tau = from + 1; tau <= to; ++tau)
+            if (dn[tau] < dn[dip])
+                dip = tau;
+
+        const bool isDip = dn[dip] <= dn[dip - 1] && dn[dip] <= dn[dip + 1];
+        if (isDip && isClearlyDeeper (dn[dip], dn[candidate]))
+            return dip;
+    }
+
+    return candidate;
+}
 } // namespace
 
 const char* const AmbrelPitchAnalyser::noteNames[12] = { "C", "C#", "D", "D#", "E", "F",
@@ -260,6 +311,9 @@ void AmbrelPitchAnalyser::analyseFrame (AnalysisFrame& frame)
             break;
         }
     }
+
+    if (best >= 0 && best < tauMax)
+        best = deeperDipAtMultiple (dn, best, tauMin, tauMax);
 
     if (best < 0)
     {

@@ -111,6 +111,10 @@ INSTANTIATE_TEST_SUITE_P (
         DetectionCase { "bassWeakFundamental", 48000.0, { Tone { 55.0, 0.5, { 0.15, 1.0, 0.7, 0.5, 0.3 } } }, 55.0, 1.0 },
         DetectionCase { "guitarLowE", 44100.0, { Tone { 82.41, 0.4, { 1.0, 0.8, 0.6, 0.5, 0.4, 0.3 } } }, 82.41, 1.0 },
         DetectionCase { "brightWeakFundamental", 48000.0, { Tone { 196.0, 0.4, { 0.1, 1.0, 0.9, 0.6, 0.4, 0.2 } } }, 196.0, 1.0 },
+        // Fundamental and odd partials far under the even ones: the half period
+        // already dips under the threshold.
+        DetectionCase { "lowEFundamental26dBUnderSecond", 48000.0, { Tone { 82.41, 0.5, { 0.05, 1.0, 0.1, 0.5, 0.05, 0.3 } } }, 82.41, 1.0 },
+        DetectionCase { "lowDThirdPartialOnTop", 48000.0, { Tone { 73.42, 0.5, { 0.05, 0.05, 1.0, 0.05, 0.05, 0.4 } } }, 73.42, 1.0 },
         DetectionCase { "vibrato15Cents", 48000.0, { Tone { 440.0, 0.4, { 1.0, 0.5, 0.25 }, 15.0, 5.5 } }, 440.0, 17.0 }),
     [] (const auto& info) { return std::string (info.param.name); });
 

@@ -1,0 +1,127 @@
+#include "SoundfontNotes.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <cmath>
+#include <memory>
+
+namespace SoundfontNotes
+{
+namespace
+{
+constexpr int ticksPerQuarter = 960;
+constexpr double ticksPerSecond = ticksPerQuarter * 2.0; // 120 beats per minute
+constexpr int channel = 1;
+constexpr int renderTimeoutMs = 180000;
+constexpr double leadInSeconds = 0.5;
+
+double noteOnSeconds (size_t index, double slotSeconds) { return leadInSeconds + (double) index * slotSeconds; }
+
+double ticksAt (double seconds) { return std::round (seconds * ticksPerSecond); }
+
+bool writeMidiFile (const std::vector<Note>& notes, double holdSeconds, double slotSeconds, const juce::File& file)
+{
+    juce::MidiMessageSequence track;
+    track.addEvent (juce::MidiMessage::tempoMetaEvent (500000), 0.0);
+
+    for (size_t i = 0; i < notes.size(); ++i)
+    {
+        const auto& note = notes[i];
+        const double on = ticksAt (noteOnSeconds (i, slotSeconds));
+        const double off = ticksAt (noteOnSeconds (i, slotSeconds) + holdSeconds);
+
+        // Centre 8192, ±8192 spans the default bend range of ±200 cents.
+        const int wheel = juce::jlimit (0, 16383, 8192 + (int) std::lround (note.bendCents / 200.0 * 8192.0));
+
+        track.addEvent (juce::MidiMessage::programChange (channel, note.program), on);
+        track.addEvent (juce::MidiMessage::pitchWheel (channel, wheel), on);
+        track.addEvent (juce::MidiMessage::noteOn (channel, note.midiNote, (juce::uint8) 100), on);
+        track.addEvent (juce::MidiMessage::noteOff (channel, note.midiNote), off);
+    }
+
+    track.addEvent (juce::MidiMessage::endOfTrack(), ticksAt (noteOnSeconds (notes.size(), slotSeconds)));
+    track.updateMatchedPairs();
+
+    juce::MidiFile midi;
+    midi.setTicksPerQuarterNote (ticksPerQuarter);
+    midi.addTrack (track);
+
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    return out.openedOk() && midi.writeTo (out, 1);
+}
+} // namespace
+
+juce::File soundfontFile() { return juce::File ("/usr/share/sounds/sf2/FluidR3_GM.sf2"); }
+
+Rendering render (const std::vector<Note>& notes, double holdSeconds, double slotSeconds, double sampleRate,
+                  const juce::File& folder)
+{
+    Rendering result;
+
+    if (! soundfontFile().existsAsFile())
+    {
+        result.error = "the General MIDI soundfont " + soundfontFile().getFullPathName() + " is missing";
+        return result;
+    }
+
+    const auto midiFile = folder.getChildFile ("notes.mid");
+    const auto wavFile = folder.getChildFile ("notes.wav");
+
+    if (! writeMidiFile (notes, holdSeconds, slotSeconds, midiFile))
+    {
+        result.error = "could not write " + midiFile.getFullPathName();
+        return result;
+    }
+
+    // -n -i: no MIDI input, no shell; -R 0 -C 0: dry, since chorus detunes;
+    // 32-bit float samples so that nothing clips.
+    const juce::StringArray command { "fluidsynth", "-n", "-i", "-q", "-R", "0", "-C", "0", "-g", "1.0",
+                                      "-r", juce::String (sampleRate, 0), "-T", "wav", "-O", "float",
+                                      "-F", wavFile.getFullPathName(), soundfontFile().getFullPathName(),
+                                      midiFile.getFullPathName() };
+    juce::ChildProcess process;
+
+    if (! process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+    {
+        result.error = "fluidsynth could not be started (is it installed?)";
+        return result;
+    }
+
+    const auto output = process.readAllProcessOutput();
+
+    if (! process.waitForProcessToFinish (renderTimeoutMs))
+    {
+        process.kill();
+        result.error = "fluidsynth did not finish";
+        return result;
+    }
+
+    if (process.getExitCode() != 0 || ! wavFile.existsAsFile())
+    {
+        result.error = "fluidsynth failed (exit code " + juce::String (process.getExitCode()) + "): " + output;
+        return result;
+    }
+
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (wavFile.createInputStream().release(), true));
+
+    if (reader == nullptr || reader->lengthInSamples <= 0 || reader->numChannels < 1)
+    {
+        result.error = "fluidsynth wrote no readable audio: " + output;
+        return result;
+    }
+
+    juce::AudioBuffer<float> audio ((int) reader->numChannels, (int) reader->lengthInSamples);
+    reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
+
+    result.sampleRate = reader->sampleRate;
+    for (int ch = 0; ch < audio.getNumChannels(); ++ch)
+        result.channels.emplace_back (audio.getReadPointer (ch), audio.getReadPointer (ch) + audio.getNumSamples());
+    for (size_t i = 0; i < notes.size(); ++i)
+        result.noteOnSeconds.push_back (noteOnSeconds (i, slotSeconds));
+
+    return result;
+}
+} // namespace SoundfontNotes

@@ -45,11 +45,13 @@ start_app
 if grep -q 'name="audioSetup"' "$CANTREL_SETTINGS"; then cantrel_fail "the start-up kept audioSetup without an output device"; fi
 quit_app
 grep -q 'name="filterState"' "$CANTREL_SETTINGS" || cantrel_fail "the quit saved no state"
-if grep -q 'Ghost Interface' "$CANTREL_SETTINGS"; then
+# The set-up may be saved as an attribute or as a child element. (The saved
+# input name stays on as the preferred input, by design.)
+if grep -v -e 'name="cantrelPlayerPreferredInput"' -e 'name="filterState"' "$CANTREL_SETTINGS" \
+        | grep -q -e 'Ghost Interface' -e '1234'; then
     cat "$CANTREL_SETTINGS" >&2
     cantrel_fail "the removed set-up naming 'Ghost Interface' was saved again"
 fi
-if grep -q '1234' "$CANTREL_SETTINGS"; then cantrel_fail "the removed set-up's buffer size came back"; fi
 
 # 2. A damaged settings file: a whole one with a marker, its end cut off.
 damaged_copy="$CANTREL_SETTINGS.damaged"

@@ -1,10 +1,8 @@
 #include "CantrelPlayerStandaloneApp.h"
+#include "CantrelPlayerWindow.h"
 #include "QuitSignalWatcher.h"
 #include "StartupDeviceSelection.h"
-
-#include <juce_audio_plugin_client/juce_audio_plugin_client.h>
-#include <juce_audio_utils/juce_audio_utils.h>
-#include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
+#include "UserSettingsOpening.h"
 
 juce::PropertiesFile::Options cantrelPlayerSettingsOptions()
 {
@@ -55,7 +53,7 @@ public:
     {
         quitSignalWatcher = std::make_unique<QuitSignalWatcher>();
 
-        if (auto* settings = appProperties.getUserSettings())
+        if (auto* settings = openCantrelPlayerUserSettings (appProperties))
             runCantrelPlayerStartupDeviceSelection (*settings);
 
         if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
@@ -66,15 +64,11 @@ public:
 
         // JUCE 7.0.5's window builds its own holder from these arguments, the
         // same ones createPluginHolder passes.
-        mainWindow = std::make_unique<juce::StandaloneFilterWindow> (
+        mainWindow = std::make_unique<CantrelPlayerWindow> (
             "Cantrel Player",
             juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
             appProperties.getUserSettings(),
-            false,
-            juce::String(),
-            nullptr,
-            channelConfiguration(),
-            false);
+            channelConfiguration());
         mainWindow->setVisible (true);
     }
 
@@ -128,7 +122,7 @@ private:
     }
 
     juce::ApplicationProperties appProperties;
-    std::unique_ptr<juce::StandaloneFilterWindow> mainWindow;
+    std::unique_ptr<CantrelPlayerWindow> mainWindow;
     std::unique_ptr<juce::StandalonePluginHolder> pluginHolder;
     std::unique_ptr<QuitSignalWatcher> quitSignalWatcher;
 };

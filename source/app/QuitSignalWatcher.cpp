@@ -21,6 +21,7 @@ QuitSignalWatcher::QuitSignalWatcher()
     sigemptyset (&action.sa_mask);
     sigaction (SIGINT, &action, nullptr);
     sigaction (SIGTERM, &action, nullptr);
+    sigaction (SIGHUP, &action, nullptr);
 
     startTimer (100);
 }
@@ -30,6 +31,7 @@ QuitSignalWatcher::~QuitSignalWatcher()
     stopTimer();
     std::signal (SIGINT, SIG_DFL);
     std::signal (SIGTERM, SIG_DFL);
+    std::signal (SIGHUP, SIG_DFL);
 }
 
 void QuitSignalWatcher::timerCallback()

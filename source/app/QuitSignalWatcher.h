@@ -2,9 +2,10 @@
 
 #include <juce_events/juce_events.h>
 
-// Turns SIGINT and SIGTERM into the application's ordinary quit request, so a
-// process stopped from a terminal or by the session manager saves its state
-// like one quit from the menu. Signal handlers may only set a flag; a timer on
+// Turns SIGINT, SIGTERM and SIGHUP into the application's ordinary quit
+// request, so a process stopped from a terminal, by the session manager or by
+// closing the terminal it was started from saves its state like one quit from
+// the menu. Signal handlers may only set a flag; a timer on
 // the message thread picks it up.
 class QuitSignalWatcher final : private juce::Timer
 {

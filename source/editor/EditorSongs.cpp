@@ -25,9 +25,21 @@ void CantrelPlayerAudioProcessorEditor::addChosenFiles (const juce::Array<juce::
     const auto result = SongEditing::addFiles (audioProcessor, files);
     refreshLibrary();
 
-    // One warning covers every reason and any number of files.
+    // One warning covers every reason and any number of files; it names the
+    // first few and why each was refused.
     if (result.rejected > 0)
-        EditorDialogs::warn (*this, "Some files were not added", "The library accepts up to 100 readable audio files.");
+    {
+        constexpr size_t namesShown = 8;
+        juce::String message ("The library accepts up to 100 readable audio files.\n");
+
+        for (size_t i = 0; i < result.rejections.size() && i < namesShown; ++i)
+            message << "\n" << result.rejections[i].name << ": " << result.rejections[i].reason;
+
+        if (result.rejections.size() > namesShown)
+            message << "\n... and " << (int) (result.rejections.size() - namesShown) << " more";
+
+        EditorDialogs::warn (*this, "Some files were not added", message);
+    }
 }
 
 void CantrelPlayerAudioProcessorEditor::confirmRemoveSong()

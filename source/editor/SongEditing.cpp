@@ -1,26 +1,61 @@
 #include "SongEditing.h"
 #include "ManagedCopies.h"
 #include "engine/AudioFileOpening.h"
+#include "engine/StateBlockText.h"
 #include "platform/Trash.h"
+
+#include <cstring>
+#include <string>
 
 namespace SongEditing
 {
+namespace
+{
+// A path names its file by bytes; the toolkit's strings keep bytes that are
+// not UTF-8 while the file is opened, but its XML writer decodes them into
+// other characters, so the saved song would name a file that is not there.
+bool isUtf8Text (const juce::String& text)
+{
+    const auto* raw = text.toRawUTF8();
+    const auto size = std::strlen (raw);
+    return CantrelStateBlockText::withWholeUtf8Sequences (raw, size) == std::string (raw, size);
+}
+
+juce::String shownName (const juce::File& file)
+{
+    const auto* raw = file.getFileName().toRawUTF8();
+    return juce::String::fromUTF8 (CantrelStateBlockText::withWholeUtf8Sequences (raw, std::strlen (raw)).c_str());
+}
+
+void reject (AddResult& result, const juce::File& file, const juce::String& reason)
+{
+    ++result.rejected;
+    result.rejections.push_back ({ shownName (file), reason });
+}
+} // namespace
+
 AddResult addFiles (CantrelPlayerAudioProcessor& processor, const juce::Array<juce::File>& files)
 {
     AddResult result;
 
     for (const auto& file : files)
     {
+        if (! isUtf8Text (file.getFullPathName()))
+        {
+            reject (result, file, "its name is not UTF-8 text, so it could not be found again");
+            continue;
+        }
+
         if (! file.existsAsFile())
         {
-            ++result.rejected;
+            reject (result, file, "not found");
             continue;
         }
 
         auto reader = createReaderForRegularFile (processor.formatManager, file);
         if (reader == nullptr || ! (reader->sampleRate > 0.0))
         {
-            ++result.rejected;
+            reject (result, file, "not a readable audio file");
             continue;
         }
 
@@ -48,7 +83,7 @@ AddResult addFiles (CantrelPlayerAudioProcessor& processor, const juce::Array<ju
 
         if (! added)
         {
-            ++result.rejected;
+            reject (result, file, "the library already holds " + juce::String (CantrelLibrary::maxSongsPerLibrary) + " songs");
             continue;
         }
 

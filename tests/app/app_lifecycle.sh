@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Starts the application in a fresh HOME, closes the window with its title-bar
 # close button, and checks the exit code and the saved settings; then starts
-# it without a display and stops it with SIGTERM and SIGINT.
+# it without a display and stops it with SIGTERM, SIGINT and SIGHUP (the
+# terminal it was started from closing).
 source "$(dirname "$0")/../support/app-test-lib.sh"
 
 [ -n "${DISPLAY:-}" ] || { echo "no display: run under xvfb-run"; exit 1; }
@@ -32,8 +33,8 @@ status=$?
 cantrel_decoded_filter_state | grep -q '<PARAMETERS' || cantrel_fail "filterState does not hold a PARAMETERS document"
 grep -q 'name="windowX"' "$CANTREL_SETTINGS" || cantrel_fail "window position not saved"
 
-# Without a display: a bare holder, stopped by each of the two quit signals.
-for sig in TERM INT; do
+# Without a display: a bare holder, stopped by each of the three quit signals.
+for sig in TERM INT HUP; do
     rm -f "$CANTREL_SETTINGS"
     env -u DISPLAY "$CANTREL_APP" >"$HOME/app-headless.log" 2>&1 &
     pid=$!

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 
 using EditorTestSupport::SongSpec;
@@ -336,4 +337,77 @@ TEST_F (RemovingManagedCopies, ACopyTheTrashRefusesKeepsItsSong)
     ASSERT_EQ (library.songs.size(), 1u);
     EXPECT_EQ (library.songs[0].file, copy);
     EXPECT_EQ (processor.currentSongIndex.load(), 0);
+}
+
+namespace
+{
+// A file whose name holds the given bytes as they are, written beside the
+// fixtures: the toolkit's strings keep bytes that are not UTF-8 unchanged.
+juce::File fileWithRawName (const juce::File& folder, const char* rawName)
+{
+    const auto written = EditorTestSupport::writeSineWav (folder, "raw-source", 0.3);
+    const auto rawPath = folder.getFullPathName().toStdString() + "/" + rawName;
+    if (std::rename (written.getFullPathName().toRawUTF8(), rawPath.c_str()) != 0)
+        return {};
+    return juce::File (juce::String (juce::CharPointer_UTF8 (rawPath.c_str())));
+}
+} // namespace
+
+TEST_F (SongFlows, NamesThatAreNotUtf8AreRefusedAndUtf8NamesComeBackFromTheSavedState)
+{
+    const auto latin1 = fileWithRawName (folder, "caf\xe9.wav");
+    const auto byteOrderMark = fileWithRawName (folder, "\xff\xfe.wav");
+    ASSERT_TRUE (latin1.existsAsFile()); // the toolkit opens it by its bytes
+    ASSERT_TRUE (byteOrderMark.existsAsFile());
+
+    const juce::Array<juce::File> utf8 { wav (juce::CharPointer_UTF8 ("caf\xc3\xa9")),
+                                         wav (juce::CharPointer_UTF8 ("\xe7\xb7\xb4\xe7\xbf\x92\xe6\x9b\xb2")),
+                                         wav (juce::CharPointer_UTF8 ("\xf0\x9f\x8e\xb8 riff")) };
+    juce::Array<juce::File> chosen { latin1 };
+    chosen.addArray (utf8);
+    chosen.add (byteOrderMark);
+
+    const auto result = SongEditing::addFiles (processor, chosen);
+
+    EXPECT_EQ (result.added, 3);
+    ASSERT_EQ (result.rejected, 2);
+    ASSERT_EQ (result.rejections.size(), 2u);
+    EXPECT_EQ (result.rejections[0].name, juce::String (juce::CharPointer_UTF8 ("caf\xef\xbf\xbd.wav")));
+    EXPECT_EQ (result.rejections[1].name, juce::String (juce::CharPointer_UTF8 ("\xef\xbf\xbd\xef\xbf\xbd.wav")));
+    for (const auto& rejection : result.rejections)
+        EXPECT_TRUE (rejection.reason.contains ("UTF-8")) << rejection.reason;
+
+    // A restart reads the songs back from the saved state.
+    juce::MemoryBlock saved;
+    processor.getStateInformation (saved);
+    CantrelPlayerAudioProcessor restarted;
+    restarted.setStateInformation (saved.getData(), (int) saved.getSize());
+
+    const auto library = activeLibrary (restarted);
+    ASSERT_EQ (library.songs.size(), 3u);
+    for (int i = 0; i < utf8.size(); ++i)
+    {
+        const auto& song = library.songs[(size_t) i];
+        EXPECT_EQ (std::string (song.file.getFullPathName().toRawUTF8()), std::string (utf8[i].getFullPathName().toRawUTF8()));
+        EXPECT_TRUE (song.file.existsAsFile()) << song.file.getFullPathName();
+        EXPECT_EQ (song.title, utf8[i].getFileNameWithoutExtension());
+    }
+}
+
+TEST_F (SongFlows, EachRejectionSaysWhy)
+{
+    EditorTestSupport::setLibraries (processor, { { "Default", numberedSongs (99) } }, 0, 0);
+    auto text = folder.getChildFile ("notes.wav");
+    text.replaceWithText ("this is not audio");
+
+    const auto result = SongEditing::addFiles (processor, { folder.getChildFile ("missing.wav"), text, wav ("fits"), wav ("too many") });
+
+    EXPECT_EQ (result.added, 1);
+    ASSERT_EQ (result.rejections.size(), 3u);
+    EXPECT_EQ (result.rejections[0].name, "missing.wav");
+    EXPECT_EQ (result.rejections[0].reason, "not found");
+    EXPECT_EQ (result.rejections[1].name, "notes.wav");
+    EXPECT_EQ (result.rejections[1].reason, "not a readable audio file");
+    EXPECT_EQ (result.rejections[2].name, "too many.wav");
+    EXPECT_EQ (result.rejections[2].reason, "the library already holds 100 songs");
 }

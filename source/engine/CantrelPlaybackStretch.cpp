@@ -25,6 +25,7 @@ void CantrelPlaybackStretch::reset() noexcept
 {
     inputPosition = 0.0;
     fadeRemaining = 0;
+    fedSinceReset = 0;
 
     if (prepared)
         stretcher->reset();
@@ -33,4 +34,15 @@ void CantrelPlaybackStretch::reset() noexcept
 int CantrelPlaybackStretch::fadeSamples() const noexcept
 {
     return juce::jmax (64, juce::roundToInt (sampleRate * 0.008));
+}
+
+double CantrelPlaybackStretch::heldSongSamples() const noexcept
+{
+    if (bypassed || ! prepared)
+        return 0.0;
+
+    // Once sounding, the stretcher delays its output by the silence it has
+    // written, so what comes out now was read that many output samples ago.
+    const double lag = (double) stretcher->getOutputLagSamples() * speed;
+    return juce::jlimit (0.0, (double) fedSinceReset, lag);
 }

@@ -173,6 +173,7 @@ void StretchKit::reset()
     discardRemaining = 0;
     totalIn = totalOut = 0;
     startupSilence = 0;
+    shortfall = 0;
     averageLeftover = targetLeftover;
     queueCorrection = 0.0;
     largestBurst = 0;
@@ -354,6 +355,7 @@ void StretchKit::process (const float* const* inputs, int inputSamples,
     if (count < outputSamples)
     {
         ++underruns;
+        shortfall += outputSamples - count;
         clearOutputs (count);
     }
 }

@@ -262,3 +262,18 @@ TEST (StretchedPlaybackHeard, SongPlaysToItsOwnEndAtReducedSpeed)
     EXPECT_NEAR (h->getPositionSeconds(), length, 0.03);
     EXPECT_LT (played * blockSize / rate, (length - 1.0) / 0.75 + 0.5);
 }
+
+TEST (StretchedPlaybackHeard, SongWithoutFramesStopsAtOnceOnTheStretchedPath)
+{
+    TempFolder temp;
+    const auto file = temp.getFile ("empty.wav");
+    ASSERT_TRUE (TestAudio::writeWav (file, rate, 2, 0, [] (int, juce::int64) { return 0.0f; }, true));
+
+    PlaybackHarness h;
+    ASSERT_TRUE (h.loadAndPlay (h.addSong (file, 0.0)));
+    setSpeed (h, 75.0f, false);
+
+    h.render (4);
+    EXPECT_FALSE (h->isPlaying());
+    EXPECT_NEAR (h->getPositionSeconds(), 0.0, 0.001);
+}

@@ -42,7 +42,12 @@ double CantrelPlaybackStretch::heldSongSamples() const noexcept
         return 0.0;
 
     // Once sounding, the stretcher delays its output by the silence it has
-    // written, so what comes out now was read that many output samples ago.
-    const double lag = (double) stretcher->getOutputLagSamples() * speed;
-    return juce::jlimit (0.0, (double) fedSinceReset, lag);
+    // written: at a steady speed, what comes out now was read that many output
+    // samples ago. Of that lag, its lookahead is held as song and stays the
+    // same song time when the speed changes; the rest is held as output and
+    // stands for song at the current speed.
+    const double lag = (double) stretcher->getOutputLagSamples();
+    const double lookahead = juce::jmin ((double) stretcher->getInputLookaheadSamples(), lag * startSpeed);
+    const double held = lookahead + (lag - lookahead / startSpeed) * speed;
+    return juce::jlimit (0.0, (double) fedSinceReset, held);
 }

@@ -29,8 +29,7 @@ struct CantrelPlaybackStretch
     int fadeSamples() const noexcept;
 
     // Song read from the transport (in its samples) that has not been heard
-    // yet: on the stretched path the stretcher's output lag at the latest
-    // speed, never more than was fed since the last reset; 0 on the straight path.
+    // yet, never more than was fed since the last reset; 0 on the straight path.
     double heldSongSamples() const noexcept;
 
     std::unique_ptr<StretchKit> stretcher;
@@ -43,5 +42,6 @@ struct CantrelPlaybackStretch
     bool bypassed = true;
     bool prepared = false;
     double speed = 1.0;           // of the latest block played
+    double startSpeed = 1.0;      // of the first chunk after the last reset
     juce::int64 fedSinceReset = 0; // transport samples handed to the stretcher
 };

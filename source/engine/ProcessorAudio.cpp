@@ -139,6 +139,9 @@ void CantrelPlayerAudioProcessor::renderSongBlock (int numSamples)
 
             if (progressed)
             {
+                if (stretch.fedSinceReset == 0)
+                    stretch.startSpeed = speed;
+
                 stretch.inputPosition = need - count;
                 stretch.stretcher->setTransposeFactor (factor);
 

@@ -201,7 +201,8 @@ void StretchKit::startAfterReset (int inputSamples, int outputSamples)
 
     // Prime with the silence the stretcher asks for and drop the delay it
     // reports, so the first output sample lines up with the first input sample.
-    feedSilence ((int) stretcher->getPreferredStartPad());
+    inputLookahead = (int) stretcher->getPreferredStartPad();
+    feedSilence (inputLookahead);
     discardRemaining = (int64_t) stretcher->getStartDelay() + std::lround (resamplerLag / pitchScale);
     awaitingStart = false;
 }

@@ -148,11 +148,15 @@ TEST (StretchedPlaybackHeard, PositionForSetStartAndEndIsTheSongTimeOfTheBeepHea
         beeps.push_back ({ t, 1000.0 });
     const auto file = writeBeeps (temp, 7.0, beeps);
 
-    struct Case { float baseSpeed; int semitones; };
-    for (const auto c : { Case { 50.0f, 0 }, Case { 75.0f, 0 }, Case { 100.0f, 2 }, Case { 125.0f, 0 } })
+    // The speed knob may also move while the song plays (after the first beep).
+    struct Case { float baseSpeed; int semitones; float laterSpeed; };
+    const Case cases[] = { { 50.0f, 0, 50.0f }, { 75.0f, 0, 75.0f }, { 100.0f, 2, 100.0f }, { 125.0f, 0, 125.0f },
+                           { 50.0f, 0, 125.0f }, { 125.0f, 0, 60.0f }, { 75.0f, 0, 50.0f } };
+    for (const auto& c : cases)
     {
-        const double speed = c.baseSpeed / 100.0;
-        SCOPED_TRACE ("speed " + juce::String (speed) + ", " + juce::String (c.semitones) + " st");
+        double speed = c.baseSpeed / 100.0;
+        SCOPED_TRACE ("speed " + juce::String (speed) + " then " + juce::String (c.laterSpeed / 100.0f) + ", "
+                      + juce::String (c.semitones) + " st");
         PlaybackHarness h;
         ASSERT_TRUE (h.loadAndPlay (h.addSong (file, 7.0), false));
         setSpeed (h, c.baseSpeed, false, c.semitones);
@@ -162,7 +166,7 @@ TEST (StretchedPlaybackHeard, PositionForSetStartAndEndIsTheSongTimeOfTheBeepHea
         // press comes at the end of the block in which the beep begins.
         size_t heard = 0;
         int quietSamples = blockSize * 100;
-        const int blocks = (int) std::ceil ((6.5 / speed + 0.5) * rate / blockSize);
+        const int blocks = (int) std::ceil ((6.5 / juce::jmin (speed, c.laterSpeed / 100.0) + 0.5) * rate / blockSize);
 
         for (int b = 0; b < blocks && heard < beepTimes.size(); ++b)
         {
@@ -191,6 +195,9 @@ TEST (StretchedPlaybackHeard, PositionForSetStartAndEndIsTheSongTimeOfTheBeepHea
             const double expected = beepTimes[heard] + songSinceOnset;
             EXPECT_NEAR (stored, expected, 0.020) << "beep at " << beepTimes[heard] << " s";
             ++heard;
+
+            h.setParameter ("baseSpeed", c.laterSpeed);
+            speed = c.laterSpeed / 100.0;
         }
 
         EXPECT_EQ (heard, beepTimes.size());

@@ -200,8 +200,8 @@ void CantrelPlayerAudioProcessor::stopOnceEndIsHeard()
     if (stretch.bypassed || readPosition < totalLength)
         return;
 
-    // Past the end the stretcher is fed silence until the song it held has
-    // come out; a second of song past the end is plainly enough.
+    // Past the end the transport reads silence into the stretcher until the
+    // song it held has come out; a second of song past the end is plainly enough.
     const double heardSamples = (double) readPosition - stretch.heldSongSamples();
     const double limit = (double) totalLength + juce::jmax (transport.getSampleRate(), 0.0);
 

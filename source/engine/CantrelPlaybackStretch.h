@@ -28,6 +28,10 @@ struct CantrelPlaybackStretch
     // Fade-in length after a path switch: 8 ms, at least 64 samples.
     int fadeSamples() const noexcept;
 
+    // Song read from the transport (in its samples) that has not been heard
+    // yet, never more than was fed since the last reset; 0 on the straight path.
+    double heldSongSamples() const noexcept;
+
     std::unique_ptr<StretchKit> stretcher;
     juce::AudioBuffer<float> inputBuffer;
     double inputPosition = 0.0;
@@ -37,4 +41,7 @@ struct CantrelPlaybackStretch
     int fadeLength = 1;
     bool bypassed = true;
     bool prepared = false;
+    double speed = 1.0;           // of the latest block played
+    double startSpeed = 1.0;      // of the first chunk after the last reset
+    juce::int64 fedSinceReset = 0; // transport samples handed to the stretcher
 };

@@ -116,7 +116,13 @@ private:
     // Audio-block helpers; the caller holds audioLock.
     void renderSongBlock (int numSamples);
     void wrapLoopIfDue();
+    void stopOnceEndIsHeard();
     void mixSongInto (juce::AudioBuffer<float>& buffer, int numSamples) const;
+
+    // Song position of the audio being output now: the transport's position
+    // less the song the stretcher has read but not yet played. The caller
+    // holds audioLock.
+    double heardPositionSeconds() const noexcept;
 
     // Duration of the selected song, 0 when none (takes libraryLock).
     double selectedSongDuration() const;

@@ -122,8 +122,9 @@ void PracticeTransport::getNextAudioBlock (const juce::AudioSourceChannelInfo& i
 
     masterSource->getNextAudioBlock (info);
 
-    // Past the end of the source the transport stops by itself.
-    if (hasStreamFinished())
+    // Past the end of the source the transport stops by itself, unless its
+    // owner stops it once what was read has been played out.
+    if (stopsAtEnd && hasStreamFinished())
         playing = false;
 }
 

@@ -28,6 +28,11 @@ public:
     void stop() noexcept;
     bool isPlaying() const noexcept { return playing.load(); }
 
+    // Whether reading past the end of the source stops the transport by
+    // itself (the default). A caller that still has read audio to play out
+    // turns this off and stops the transport when it is done.
+    void setStopsAtEnd (bool shouldStop) noexcept { stopsAtEnd = shouldStop; }
+
     void setPosition (double seconds);
     double getCurrentPosition() const;
     double getLengthInSeconds() const;
@@ -61,6 +66,7 @@ private:
     double sampleRate = 44100.0; // as the toolkit's transport, so positions set before preparing count
     int blockSize = 0;
     bool isPrepared = false;
+    bool stopsAtEnd = true;
     std::atomic<bool> playing { false };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PracticeTransport)

@@ -59,6 +59,7 @@ void CantrelPlayerAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer
         {
             renderSongBlock (numSamples);
             wrapLoopIfDue();
+            stopOnceEndIsHeard();
         }
 
         publishTransportState();
@@ -85,17 +86,26 @@ void CantrelPlayerAudioProcessor::renderSongBlock (int numSamples)
     if (! stretch.prepared || playBuffer.getNumSamples() < 1)
         return;
 
+    stretch.speed = speed;
+
     if (bypass != stretch.bypassed)
     {
         stretch.bypassed = bypass;
         stretch.inputPosition = 0.0;
 
         if (! bypass)
+        {
             stretch.stretcher->reset();
+            stretch.fedSinceReset = 0;
+        }
 
         stretch.fadeLength = stretch.fadeSamples();
         stretch.fadeRemaining = stretch.fadeLength;
     }
+
+    // The stretcher still holds song when the source runs out; the straight
+    // path has nothing in hand and lets the transport stop there by itself.
+    transport.setStopsAtEnd (stretch.bypassed);
 
     const float factor = (float) std::pow (2.0, (double) ((float) semitones / 12.0f));
     const int inputCapacity = stretch.inputBuffer.getNumSamples();
@@ -106,12 +116,14 @@ void CantrelPlayerAudioProcessor::renderSongBlock (int numSamples)
         const int chunk = juce::jmin (remaining, stretch.maxBlock);
         const auto before = transport.getNextReadPosition();
         bool progressed = false;
+        bool sounding = false;
 
         if (stretch.bypassed)
         {
             transport.getNextAudioBlock (juce::AudioSourceChannelInfo (&playBuffer, offset, chunk));
             const auto after = transport.getNextReadPosition();
             progressed = after > before || (totalLength >= 1 && after >= totalLength);
+            sounding = progressed;
         }
         else
         {
@@ -127,15 +139,23 @@ void CantrelPlayerAudioProcessor::renderSongBlock (int numSamples)
 
             if (progressed)
             {
+                if (stretch.fedSinceReset == 0)
+                    stretch.startSpeed = speed;
+
                 stretch.inputPosition = need - count;
                 stretch.stretcher->setTransposeFactor (factor);
 
                 float* outputs[2] = { playBuffer.getWritePointer (0, offset), playBuffer.getWritePointer (1, offset) };
                 stretch.stretcher->process (stretch.inputBuffer.getArrayOfReadPointers(), count, outputs, chunk);
+                stretch.fedSinceReset += count;
+
+                // The fade-in belongs to the first sound, not to the silence
+                // the stretcher writes while it fills up.
+                sounding = stretch.stretcher->hasOutputStarted();
             }
         }
 
-        if (progressed && stretch.fadeRemaining >= 1)
+        if (sounding && stretch.fadeRemaining >= 1)
         {
             auto* left = playBuffer.getWritePointer (0, offset);
             auto* right = playBuffer.getWritePointer (1, offset);
@@ -162,7 +182,7 @@ void CantrelPlayerAudioProcessor::wrapLoopIfDue()
     if (! loopEnabled.load() || ! (end > start))
         return;
 
-    if (transport.getCurrentPosition() < end)
+    if (heardPositionSeconds() < end)
         return;
 
     const double rate = transport.getSampleRate();
@@ -170,6 +190,32 @@ void CantrelPlayerAudioProcessor::wrapLoopIfDue()
         transport.setNextReadPosition ((juce::int64) (start * rate));
 
     stretch.reset();
+}
+
+void CantrelPlayerAudioProcessor::stopOnceEndIsHeard()
+{
+    const auto totalLength = transport.getTotalLength();
+    const auto readPosition = transport.getNextReadPosition();
+
+    if (stretch.bypassed || readPosition < totalLength)
+        return;
+
+    // Past the end the transport reads silence into the stretcher until the
+    // song it held has come out; a second of song past the end is plainly enough.
+    const double heardSamples = (double) readPosition - stretch.heldSongSamples();
+    const double limit = (double) totalLength + juce::jmax (transport.getSampleRate(), 0.0);
+
+    if (heardSamples >= (double) totalLength || (double) readPosition >= limit)
+        transport.stop();
+}
+
+double CantrelPlayerAudioProcessor::heardPositionSeconds() const noexcept
+{
+    const double rate = transport.getSampleRate();
+    if (! (rate > 0.0))
+        return 0.0;
+
+    return juce::jmax (0.0, ((double) transport.getNextReadPosition() - stretch.heldSongSamples()) / rate);
 }
 
 void CantrelPlayerAudioProcessor::mixSongInto (juce::AudioBuffer<float>& buffer, int numSamples) const
@@ -192,5 +238,5 @@ void CantrelPlayerAudioProcessor::mixSongInto (juce::AudioBuffer<float>& buffer,
 void CantrelPlayerAudioProcessor::publishTransportState() noexcept
 {
     publishedPlaying = transport.isPlaying();
-    publishedPosition = transport.getCurrentPosition();
+    publishedPosition = heardPositionSeconds();
 }

@@ -138,7 +138,7 @@ bool CantrelPlayerAudioProcessor::isPlaying() const
 double CantrelPlayerAudioProcessor::getPositionSeconds() const
 {
     const juce::ScopedTryLock stl (audioLock);
-    return stl.isLocked() ? transport.getCurrentPosition() : publishedPosition.load();
+    return stl.isLocked() ? heardPositionSeconds() : publishedPosition.load();
 }
 
 double CantrelPlayerAudioProcessor::selectedSongDuration() const
@@ -172,7 +172,7 @@ void CantrelPlayerAudioProcessor::seekBySeconds (double deltaSeconds)
     const auto duration = selectedSongDuration();
 
     const juce::ScopedLock sl (audioLock);
-    transport.setPosition (clampToSong (transport.getCurrentPosition() + deltaSeconds, duration));
+    transport.setPosition (clampToSong (heardPositionSeconds() + deltaSeconds, duration));
     stretch.reset();
     publishTransportState();
 }

@@ -173,6 +173,7 @@ void StretchKit::reset()
     discardRemaining = 0;
     totalIn = totalOut = 0;
     startupSilence = 0;
+    shortfall = 0;
     averageLeftover = targetLeftover;
     queueCorrection = 0.0;
     largestBurst = 0;
@@ -200,7 +201,8 @@ void StretchKit::startAfterReset (int inputSamples, int outputSamples)
 
     // Prime with the silence the stretcher asks for and drop the delay it
     // reports, so the first output sample lines up with the first input sample.
-    feedSilence ((int) stretcher->getPreferredStartPad());
+    inputLookahead = (int) stretcher->getPreferredStartPad();
+    feedSilence (inputLookahead);
     discardRemaining = (int64_t) stretcher->getStartDelay() + std::lround (resamplerLag / pitchScale);
     awaitingStart = false;
 }
@@ -354,6 +356,7 @@ void StretchKit::process (const float* const* inputs, int inputSamples,
     if (count < outputSamples)
     {
         ++underruns;
+        shortfall += outputSamples - count;
         clearOutputs (count);
     }
 }

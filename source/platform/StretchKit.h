@@ -57,6 +57,19 @@ public:
     // Output samples owed while the stretcher was still filling, counted
     // since the last reset (start-up silence) and outside it (underruns).
     int64_t getStartupSilenceSamples() const noexcept { return startupSilence; }
+
+    // Output samples written since the last reset that carried nothing (the
+    // start-up silence and any underrun shortfall): everything that comes out
+    // afterwards is that much later than the input it was made from.
+    int64_t getOutputLagSamples() const noexcept { return startupSilence + shortfall; }
+
+    // Whether output has started since the last reset. A call's output either
+    // is start-up silence as a whole or carries sound from its first sample.
+    bool hasOutputStarted() const noexcept { return outputStarted; }
+
+    // Input the stretcher looks ahead by (the start pad it asked for): this
+    // part of its lag is song time whatever the speed, the rest is output time.
+    int getInputLookaheadSamples() const noexcept { return inputLookahead; }
     int64_t getUnderrunCount() const noexcept { return underruns; }
     int64_t getProcessCallCount() const noexcept { return processCalls; }
     double getAppliedTimeRatio() const noexcept { return appliedRatio; }
@@ -97,6 +110,8 @@ private:
     double pitchScale = 1.0;
     int resamplerLag = 0; // extra delay after a reset at unit pitch, measured in warmUpResampler
     int64_t startupSilence = 0;
+    int64_t shortfall = 0; // underrun samples since the last reset
+    int inputLookahead = 0;
     int64_t underruns = 0;
     int64_t processCalls = 0;
 };

@@ -123,7 +123,8 @@ TEST (PlaybackAudio, TransportAdvancesAtSpeedTimesRealTime)
         const auto out = h.render (blocks);
         const double seconds = blocks * 512 / 48000.0;
 
-        EXPECT_NEAR (h->getPositionSeconds(), c.speed * seconds, 512 / 48000.0);
+        // The transport reads ahead of what is heard by the song the stretcher holds.
+        EXPECT_NEAR (h->transport.getCurrentPosition(), c.speed * seconds, 512 / 48000.0);
         EXPECT_EQ (h->stretch.stretcher->getUnderrunCount(), 0);
 
         // Once sounding, no block falls silent: the music has no gaps.

@@ -52,13 +52,7 @@ struct EditorOnDesktop : ::testing::Test
     std::unique_ptr<CantrelPlayerAudioProcessorEditor> editor;
     std::unique_ptr<juce::DocumentWindow> window;
 
-    void SetUp() override
-    {
-        tolerateXErrors();
-        EditorTestSupport::setLibraries (processor,
-                                         { { "Default", { { "Alpha", 30.0 }, { "Bravo", 30.0 }, { "Charlie", 30.0 } } } },
-                                         0, 0);
-    }
+    void SetUp() override { tolerateXErrors(); }
 
     void showWindow()
     {
@@ -72,13 +66,21 @@ struct EditorOnDesktop : ::testing::Test
         window->setVisible (true);
     }
 
-    // Shows the window and waits for the window manager to give it the input
-    // focus, as a person waits for the window to appear.
+    // Shows the window on a first start (no songs, so the controls are
+    // disabled), waits for the window manager to give it the input focus, as
+    // a person waits for the window to appear, and then has three songs
+    // arrive, as adding them would: the controls come alive.
     void showWindowAndWaitForTheDesktop()
     {
         showWindow();
         ASSERT_TRUE (pumpUntil ([this] { return windowHasInputFocus (*window); }, 10000))
             << "the window manager never gave the new window the input focus";
+        ASSERT_TRUE (pumpUntil ([this] { return ! Access::speedKnob (*editor).isEnabled(); }, 2000));
+
+        EditorTestSupport::setLibraries (processor,
+                                         { { "Default", { { "Alpha", 30.0 }, { "Bravo", 30.0 }, { "Charlie", 30.0 } } } },
+                                         0, 0);
+        ASSERT_TRUE (pumpUntil ([this] { return Access::speedKnob (*editor).isEnabled(); }, 2000));
         pumpMessages (200);
     }
 

@@ -164,8 +164,11 @@ private:
     juce::String shownPlaybackLine;
 
     // The toolkit shows the controls' tooltips only while a tooltip window
-    // exists; this one lives on the desktop, so a tip may reach past the edge.
-    juce::TooltipWindow tooltipWindow;
+    // exists; this one lives on the desktop, so a tip may reach past the
+    // edge. Made when the editor is first on screen (by the timer tick): a
+    // tooltip window follows the mouse, which an editor without a display
+    // must not do.
+    std::unique_ptr<juce::TooltipWindow> tooltipWindow;
 
     // Brings the keyboard focus back to the editor when it falls away on a
     // desktop (after start, after a knob's value box closes).

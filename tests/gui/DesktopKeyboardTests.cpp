@@ -11,30 +11,11 @@
 
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-
 using Access = CantrelEditorTestAccess;
 using namespace DesktopInput;
 
 namespace
 {
-// A test program has no X error handler of the application's: a request on a
-// window that the server has not mapped yet must not end the process.
-void tolerateXErrors()
-{
-    using Handler = int (*) (void*, void*);
-    using SetHandler = Handler (*) (Handler);
-
-    static const bool installed = []
-    {
-        if (auto* x11 = dlopen ("libX11.so.6", RTLD_LAZY | RTLD_GLOBAL))
-            if (auto set = reinterpret_cast<SetHandler> (dlsym (x11, "XSetErrorHandler")))
-                set ([] (void*, void*) { return 0; });
-        return true;
-    }();
-    juce::ignoreUnused (installed);
-}
-
 juce::Label* valueBoxOf (juce::Slider& knob)
 {
     for (auto* child : knob.getChildren())
@@ -51,8 +32,6 @@ struct EditorOnDesktop : ::testing::Test
     CantrelPlayerAudioProcessor processor;
     std::unique_ptr<CantrelPlayerAudioProcessorEditor> editor;
     std::unique_ptr<juce::DocumentWindow> window;
-
-    void SetUp() override { tolerateXErrors(); }
 
     void showWindow()
     {

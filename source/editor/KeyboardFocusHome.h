@@ -12,7 +12,14 @@
 // component's window has the input focus, the component takes it back. Focus
 // held by anything else (an open text field, a dialog's button, another
 // window) is left alone, and so is a component blocked by a modal window.
-class KeyboardFocusHome : private juce::FocusChangeListener
+//
+// Taking the focus back happens after the toolkit's focus notice, which comes
+// asynchronously; a key pressed in that moment reaches the top-level window,
+// so the top-level window's keys are passed to the component as well while
+// the focus is on nothing or on a parent.
+class KeyboardFocusHome : private juce::FocusChangeListener,
+                          private juce::ComponentListener,
+                          private juce::KeyListener
 {
 public:
     explicit KeyboardFocusHome (juce::Component& home);
@@ -20,8 +27,14 @@ public:
 
 private:
     void globalFocusChanged (juce::Component* focused) override;
+    void componentParentHierarchyChanged (juce::Component&) override;
+    bool keyPressed (const juce::KeyPress&, juce::Component*) override;
+
+    bool focusHasFallenAway() const;
+    void listenToTopLevelKeys();
 
     juce::Component& home;
+    juce::Component::SafePointer<juce::Component> topLevel;
 
     JUCE_DECLARE_NON_COPYABLE (KeyboardFocusHome)
 };

@@ -12,8 +12,12 @@ export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 scripts/install-deps.sh
 
 jobs=$(nproc)
+desktop_script="$PWD/tests/support/desktop.sh"
+# The window tests run on a desktop: the current display, or a private Xvfb
+# when there is none, with openbox managing the windows unless a window
+# manager is already there.
 with_display() {
-    if [ -n "${DISPLAY:-}" ]; then "$@"; else xvfb-run -a -s "-screen 0 1600x1400x24" "$@"; fi
+    CANTREL_TEST_SCREEN=1600x1400x24 bash "$desktop_script" run -- "$@"
 }
 
 echo "=== Normal build ==="

@@ -51,7 +51,15 @@ void OrvaneLedRingControl::makeValueBoxesEditableOnDoubleClickOnly()
 
     for (auto* child : getChildren())
         if (auto* label = dynamic_cast<juce::Label*> (child))
+        {
             label->setEditable (false, editable, false);
+            // An editable label asks for the keyboard focus, and a click on it
+            // would keep the focus inside the knob, which then turns with the
+            // arrow keys. The box's text field takes the focus by itself while
+            // it is open; the label never needs it.
+            label->setWantsKeyboardFocus (false);
+            label->setMouseClickGrabsKeyboardFocus (false);
+        }
 }
 
 } // namespace OrvaneControls

@@ -2,6 +2,7 @@
 #include "EditorDialogs.h"
 #include "EditorStyle.h"
 #include "EditorWordmarks.h"
+#include "KeyboardFocusHome.h"
 #include "LibraryNameBox.h"
 #include "SongListBox.h"
 #include "TunerTabButton.h"
@@ -200,6 +201,7 @@ CantrelPlayerAudioProcessorEditor::CantrelPlayerAudioProcessorEditor (CantrelPla
     }
 
     setWantsKeyboardFocus (true);
+    focusHome = std::make_unique<KeyboardFocusHome> (*this);
 
     refreshLibrary();
 

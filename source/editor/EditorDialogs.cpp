@@ -22,6 +22,51 @@ void showModal (juce::AlertWindow* window, juce::Component& owner, std::function
                                  }),
                              true);
 }
+// An alert with one text field that keeps the keyboard in that field while
+// it is open. On a desktop the window manager focuses the new window only
+// after the toolkit has shown it and given the field the focus; on the way
+// the focus can land on the window itself, on its first button (the toolkit
+// restores the focus it gave there before the field took it) or back in the
+// window below, and typing would then be lost. Whenever that happens the
+// field takes the focus again. The buttons need no focus: they answer their
+// keys (Return, Escape) and clicks without it.
+class TextPromptWindow : public juce::AlertWindow,
+                         private juce::FocusChangeListener
+{
+public:
+    TextPromptWindow (const juce::String& title, const juce::String& message, juce::String fieldNameToKeep)
+        : juce::AlertWindow (title, message, juce::MessageBoxIconType::QuestionIcon, nullptr),
+          fieldName (std::move (fieldNameToKeep))
+    {
+        juce::Desktop::getInstance().addFocusChangeListener (this);
+    }
+
+    ~TextPromptWindow() override
+    {
+        juce::Desktop::getInstance().removeFocusChangeListener (this);
+    }
+
+private:
+    void globalFocusChanged (juce::Component* focused) override
+    {
+        auto* field = getTextEditor (fieldName);
+        if (field == nullptr || ! isShowing() || ! isCurrentlyModal (true))
+            return;
+
+        if (focused == field)
+            return;
+
+        // Nothing focused: only when this window has the input focus, so the
+        // field never pulls the focus from another application.
+        if (focused == nullptr)
+            if (auto* peer = getPeer(); peer == nullptr || ! peer->isFocused())
+                return;
+
+        field->grabKeyboardFocus();
+    }
+
+    const juce::String fieldName;
+};
 } // namespace
 
 void confirm (juce::Component& owner, const juce::String& title, const juce::String& message,
@@ -57,7 +102,7 @@ void askForText (juce::Component& owner, const juce::String& title, const juce::
                  const juce::String& fieldName, const juce::String& fieldLabel, const juce::String& initialText,
                  std::function<void (const juce::String&)> onAccepted)
 {
-    auto* window = new juce::AlertWindow (title, message, juce::MessageBoxIconType::QuestionIcon, nullptr);
+    auto* window = new TextPromptWindow (title, message, fieldName);
     window->addTextEditor (fieldName, initialText, fieldLabel, false);
     window->addButton ("OK", 1, juce::KeyPress (juce::KeyPress::returnKey));
     window->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));

@@ -43,6 +43,11 @@ juce::String CantrelPlayerAudioProcessorEditor::formatTime (double seconds)
 
 void CantrelPlayerAudioProcessorEditor::timerCallback()
 {
+    // The editor is not told when its window first appears, so the first
+    // tick on screen makes the tooltip window.
+    if (tooltipWindow == nullptr && isShowing())
+        tooltipWindow = std::make_unique<juce::TooltipWindow>();
+
     auto& p = audioProcessor;
     const bool trayOpen = p.tunerTrayOpen.load();
 

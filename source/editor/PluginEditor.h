@@ -13,6 +13,7 @@ class LibraryNameBox;
 class CantrelSongListBox;
 class TunerTabButton;
 class AmbrelTunerView;
+class KeyboardFocusHome;
 
 // The window's whole content: library box, song list, transport, knobs, loop
 // and tuning controls, and the tuner tray below them. It polls the processor
@@ -167,6 +168,17 @@ private:
     // The half-speed line as last painted; a tick repaints it when it changes,
     // since no control covers that area.
     juce::String shownPlaybackLine;
+
+    // The toolkit shows the controls' tooltips only while a tooltip window
+    // exists; this one lives on the desktop, so a tip may reach past the
+    // edge. Made when the editor is first on screen (by the timer tick): a
+    // tooltip window follows the mouse, which an editor without a display
+    // must not do.
+    std::unique_ptr<juce::TooltipWindow> tooltipWindow;
+
+    // Brings the keyboard focus back to the editor when it falls away on a
+    // desktop (after start, after a knob's value box closes).
+    std::unique_ptr<KeyboardFocusHome> focusHome;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CantrelPlayerAudioProcessorEditor)
 };

@@ -8,7 +8,7 @@ set -euo pipefail
 : "${CANTREL_APP:?path of the built application}"
 
 if [[ -z "${DISPLAY:-}" ]]; then
-    exec xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" "$@"
+    CANTREL_TEST_SCREEN=1280x1024x24 exec bash "$(dirname "$0")/../support/desktop.sh" run -- bash "$0" "$@"
 fi
 
 work=$(mktemp -d)

@@ -18,6 +18,7 @@ dialog_shown() { (( $(dialog_pixels) > 2000 )); }
 dialog_gone() { (( $(dialog_pixels) < 200 )); }
 window_shown() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1 | grep .; }
 window_gone() { ! window_shown "$1"; }
+window_has_input_focus() { [[ "$(xdotool getwindowfocus 2>/dev/null)" == "$(window_shown "$1")" ]]; }
 
 # Without a compositor, the area a closed window leaves may keep its picture
 # until the main window is exposed again; mapping it anew repaints it whole.
@@ -33,7 +34,8 @@ repaint_main_window() {
 answer_name_window() {
     local title=$1 text=$2
     e2e_wait_for 10 window_shown "$title" || e2e_fail "no window \"$title\" appeared"
-    xdotool windowfocus --sync "$(window_shown "$title")" 2>/dev/null
+    # No click into the field: the window has the keyboard in it by itself.
+    e2e_wait_for 10 window_has_input_focus "$title" || e2e_fail "the window \"$title\" did not get the input focus"
     e2e_key ctrl+a
     e2e_type "$text"
     e2e_screenshot "dialog_${title// /_}"
@@ -89,7 +91,7 @@ fi
 e2e_log "quit requested while the New library dialog is open"
 e2e_click $E2E_NEW_LIBRARY
 e2e_wait_for 10 window_shown "New library" || e2e_fail "no window \"New library\" appeared"
-xdotool windowfocus --sync "$(window_shown "New library")" 2>/dev/null
+e2e_wait_for 10 window_has_input_focus "New library" || e2e_fail "the window \"New library\" did not get the input focus"
 e2e_type "Never"
 e2e_screenshot "4_quit_with_dialog_open"
 e2e_quit_app

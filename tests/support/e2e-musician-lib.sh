@@ -15,11 +15,13 @@ set -u
 
 E2E_AUDIO_CHECK="$CANTREL_BUILD_DIR/tests/tools/cantrel_audio_check"
 
-# A screen tall enough for the window with the tuner tray open (1024 + frame).
+# A screen tall enough for the window with the tuner tray open (1024 + frame),
+# with a window manager as on a desktop.
 e2e_ensure_display() {
     if [[ -z "${E2E_DISPLAY_STARTED-}" ]]; then
         export E2E_DISPLAY_STARTED=1
-        exec xvfb-run -a -s "-screen 0 1280x1400x24" bash "$0" "$@"
+        exec xvfb-run -a -s "-screen 0 1280x1400x24" \
+            bash "$CANTREL_SOURCE_DIR/tests/support/desktop.sh" run -- bash "$0" "$@"
     fi
 }
 
@@ -131,14 +133,22 @@ e2e_window_id() {
     xdotool search --onlyvisible --name '^Cantrel Player$' 2>/dev/null | head -1 | grep .
 }
 
-# Starts the application from the songs folder, so the file chooser opens there.
-e2e_start_app() {
+# Starts the application from the songs folder, so the file chooser opens
+# there, and waits for its window; the window manager gives it the focus.
+e2e_launch_app() {
     (cd "$E2E_SONGS" && PATH="$E2E_TOOLS:$PATH" exec "$CANTREL_APP") >>"$E2E_WORK/app.log" 2>&1 &
     E2E_APP_PID=$!
     e2e_wait_for 30 e2e_window_id || e2e_fail "no window titled 'Cantrel Player' within 30 s"
     E2E_WID=$(e2e_window_id)
     e2e_wait_for 10 e2e_window_has_editor || e2e_fail "the window never got the editor's size"
     e2e_locate_editor
+}
+
+e2e_window_has_input_focus() { [[ "$(xdotool getwindowfocus 2>/dev/null)" == "$E2E_WID" ]]; }
+
+# As e2e_launch_app, then makes sure the window has the keyboard.
+e2e_start_app() {
+    e2e_launch_app
     e2e_focus_window
 }
 
@@ -243,7 +253,7 @@ e2e_add_songs_through_chooser() {
     e2e_focus_window
 }
 
-# Gives the main window the keyboard focus again (no window manager does).
+# Gives the main window the keyboard focus again, as a click on its title bar would.
 e2e_focus_window() {
     xdotool windowfocus --sync "$E2E_WID" 2>/dev/null
     sleep 0.1  # the toolkit hands the focus to the editor on the focus event

@@ -1,9 +1,10 @@
 # Shared by the tests/app/sound_*.sh application tests (sourced).
 
-# Re-runs the calling script under a private X server when there is no display.
+# Re-runs the calling script on a private desktop (X server and window
+# manager) when there is no display.
 sound_app_ensure_display() {
     if [[ -z "${DISPLAY-}" ]]; then
-        exec xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" "$@"
+        CANTREL_TEST_SCREEN=1280x1024x24 exec bash "${BASH_SOURCE[0]%/*}/desktop.sh" run -- bash "$0" "$@"
     fi
 }
 

@@ -1,6 +1,4 @@
 #!/usr/bin/env bash
-# Runs the command on the current display, or on a private X server when there is none.
-if [[ -n "${DISPLAY-}" ]]; then
-    exec "$@"
-fi
-exec xvfb-run -a -s "-screen 0 1280x1100x24" "$@"
+# Runs the command on the current display, or on a private X server when there
+# is none, with a window manager as on a desktop.
+exec bash "$(dirname "$0")/../support/desktop.sh" run -- "$@"

@@ -23,7 +23,8 @@ bool isUtf8Text (const juce::String& text)
 
 juce::String shownName (const juce::File& file)
 {
-    const auto* raw = file.getFileName().toRawUTF8();
+    const auto name = file.getFileName();
+    const auto* raw = name.toRawUTF8();
     return juce::String::fromUTF8 (CantrelStateBlockText::withWholeUtf8Sequences (raw, std::strlen (raw)).c_str());
 }
 

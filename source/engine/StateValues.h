@@ -17,7 +17,8 @@ inline int toInt (const juce::var& value)
     if (! value.isString())
         return (int) value;
 
-    auto text = value.toString().getCharPointer().findEndOfWhitespace();
+    const auto string = value.toString();
+    auto text = string.getCharPointer().findEndOfWhitespace();
     const bool negative = *text == '-';
 
     if (negative)

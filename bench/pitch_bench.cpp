@@ -19,20 +19,12 @@
 namespace
 {
 using Clock = std::chrono::steady_clock;
+using TestTones::median;
 using TestTones::Tone;
 
 double millisecondsSince (Clock::time_point start)
 {
     return std::chrono::duration<double, std::milli> (Clock::now() - start).count();
-}
-
-double median (std::vector<double> values)
-{
-    if (values.empty())
-        return std::nan ("");
-    std::sort (values.begin(), values.end());
-    const auto n = values.size();
-    return n % 2 == 1 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]);
 }
 
 double cents (double detected, double reference) { return 1200.0 * std::log2 (detected / reference); }

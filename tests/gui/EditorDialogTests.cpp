@@ -1,6 +1,7 @@
 #include "support/EditorTestAccess.h"
 #include "support/EditorTestSupport.h"
 #include "support/MessagePump.h"
+#include "support/OpenAlerts.h"
 #include "support/TrashTestHome.h"
 #include "support/UniqueTempFolder.h"
 
@@ -13,35 +14,6 @@ using EditorTestSupport::SongSpec;
 
 namespace
 {
-juce::Array<juce::AlertWindow*> openAlerts()
-{
-    juce::Array<juce::AlertWindow*> alerts;
-    auto& desktop = juce::Desktop::getInstance();
-    for (int i = 0; i < desktop.getNumComponents(); ++i)
-        if (auto* alert = dynamic_cast<juce::AlertWindow*> (desktop.getComponent (i)))
-            if (alert->isCurrentlyModal())
-                alerts.add (alert);
-    return alerts;
-}
-
-// Waits up to two seconds for a dialog to open.
-juce::AlertWindow* waitForAlert()
-{
-    for (int i = 0; i < 40; ++i)
-    {
-        if (auto alerts = openAlerts(); ! alerts.isEmpty())
-            return alerts.getLast();
-        pumpMessages (50);
-    }
-    return nullptr;
-}
-
-void waitForNoAlert()
-{
-    for (int i = 0; i < 40 && ! openAlerts().isEmpty(); ++i)
-        pumpMessages (50);
-}
-
 juce::StringArray buttonTexts (juce::AlertWindow& alert)
 {
     juce::StringArray texts;

@@ -1,6 +1,7 @@
 #include "support/EditorTestAccess.h"
 #include "support/EditorTestSupport.h"
 #include "support/MessagePump.h"
+#include "support/OpenAlerts.h"
 #include "support/UniqueTempFolder.h"
 
 #include <gtest/gtest.h>
@@ -8,25 +9,6 @@
 #include <cstdio>
 
 using Access = CantrelEditorTestAccess;
-
-namespace
-{
-juce::AlertWindow* waitForModalAlert()
-{
-    juce::AlertWindow* found = nullptr;
-    pumpUntil ([&found]
-               {
-                   auto& desktop = juce::Desktop::getInstance();
-                   for (int i = 0; i < desktop.getNumComponents(); ++i)
-                       if (auto* alert = dynamic_cast<juce::AlertWindow*> (desktop.getComponent (i)))
-                           if (alert->isCurrentlyModal())
-                               found = alert;
-                   return found != nullptr;
-               },
-               3000);
-    return found;
-}
-} // namespace
 
 // A song file whose name is not UTF-8 (here Latin-1, as older systems wrote
 // it) cannot be saved faithfully: the add flow refuses it in its one warning,
@@ -47,7 +29,7 @@ TEST (SongAddWarning, NamesTheRefusedFilesAndWhy)
 
         Access::addChosenFiles (*editor, { latin1, good, folder.getChildFile ("gone.wav") });
 
-        auto* alert = waitForModalAlert();
+        auto* alert = waitForAlert (3000);
         ASSERT_NE (alert, nullptr);
         EXPECT_EQ (alert->getName(), "Some files were not added");
         const auto text = alert->getDescription(); // the title, then the message

@@ -2,62 +2,24 @@
 // text really reaches the screen after each way a list can become empty, and a
 // dragged row held at the list's edge scrolls a long list to rows out of view.
 
+#include "support/DesktopInput.h"
 #include "support/EditorTestAccess.h"
 #include "support/EditorTestSupport.h"
 #include "support/MessagePump.h"
+#include "support/OpenAlerts.h"
 #include "support/ScreenCapture.h"
 
 #include <gtest/gtest.h>
-
-#include <dlfcn.h>
 
 using Access = CantrelEditorTestAccess;
 using EditorTestSupport::SongSpec;
 
 namespace
 {
-// Without a window manager the toolkit's own X error tolerance is missing
-// outside a standalone application.
-void tolerateXErrors()
-{
-    using Handler = int (*) (void*, void*);
-    using SetHandler = Handler (*) (Handler);
-
-    static const bool installed = []
-    {
-        if (auto* x11 = dlopen ("libX11.so.6", RTLD_LAZY | RTLD_GLOBAL))
-            if (auto set = reinterpret_cast<SetHandler> (dlsym (x11, "XSetErrorHandler")))
-                set ([] (void*, void*) { return 0; });
-        return true;
-    }();
-    juce::ignoreUnused (installed);
-}
-
-// Real pointer input through the X server, with the message loop running so
-// the window handles each event as it comes.
-bool xdotool (const juce::StringArray& arguments)
-{
-    juce::ChildProcess process;
-    juce::StringArray command { "xdotool" };
-    command.addArray (arguments);
-    if (! process.start (command))
-        return false;
-    for (int i = 0; i < 500 && process.isRunning(); ++i)
-        pumpMessages (20);
-    if (process.isRunning())
-    {
-        process.kill();
-        return false;
-    }
-    return process.getExitCode() == 0;
-}
-
-// Waits until the pointer is there. A synchronous move to where the pointer
-// already is would wait for ever, so it first steps one pixel aside.
+// Waits until the pointer is there and the window has handled the move.
 bool movePointerTo (juce::Point<int> screen)
 {
-    const bool moved = xdotool ({ "mousemove", juce::String (screen.x + 1), juce::String (screen.y),
-                                  "mousemove", "--sync", juce::String (screen.x), juce::String (screen.y) });
+    const bool moved = DesktopInput::moveTo (screen);
     pumpMessages (40);
     return moved;
 }
@@ -71,24 +33,14 @@ juce::StringArray titles (CantrelPlayerAudioProcessor& p)
     return result;
 }
 
-juce::Array<juce::AlertWindow*> openAlerts()
-{
-    juce::Array<juce::AlertWindow*> alerts;
-    auto& desktop = juce::Desktop::getInstance();
-    for (int i = 0; i < desktop.getNumComponents(); ++i)
-        if (auto* alert = dynamic_cast<juce::AlertWindow*> (desktop.getComponent (i)))
-            if (alert->isCurrentlyModal())
-                alerts.add (alert);
-    return alerts;
-}
-
 // Answers the confirmation the click opened, as a click on its button would.
 bool confirmWith (const juce::String& buttonText)
 {
-    if (! pumpUntil ([] { return ! openAlerts().isEmpty(); }, 5000))
+    auto* alert = waitForAlert (5000);
+    if (alert == nullptr)
         return false;
-    openAlerts().getLast()->triggerButtonClick (buttonText);
-    return pumpUntil ([] { return openAlerts().isEmpty(); }, 5000);
+    alert->triggerButtonClick (buttonText);
+    return waitForNoAlert (5000);
 }
 
 struct SongListOnScreen : ::testing::Test
@@ -98,7 +50,6 @@ struct SongListOnScreen : ::testing::Test
 
     void showEditor()
     {
-        tolerateXErrors();
         editor = std::make_unique<CantrelPlayerAudioProcessorEditor> (processor);
         showOnScreen (*editor);
     }
@@ -228,7 +179,7 @@ TEST_F (SongListOnScreen, ADraggedRowHeldAtAnEdgeScrollsTheListAndDropsOutOfTheF
         const auto dropPoint = listOnScreen + juce::Point<int> (300, 55);
 
         ASSERT_TRUE (movePointerTo (grabPoint));
-        ASSERT_TRUE (xdotool ({ "mousedown", "1" }));
+        ASSERT_TRUE (DesktopInput::xdotool ({ "mousedown", "1" }));
         pumpMessages (60);
 
         // Moves in small steps, as a hand does, so the drag starts on the row.
@@ -248,7 +199,7 @@ TEST_F (SongListOnScreen, ADraggedRowHeldAtAnEdgeScrollsTheListAndDropsOutOfTheF
         pumpMessages (300);
         EXPECT_EQ (viewport->getViewPositionY(), viewYAtDrop) << "the list scrolled on away from the edge";
 
-        ASSERT_TRUE (xdotool ({ "mouseup", "1" }));
+        ASSERT_TRUE (DesktopInput::xdotool ({ "mouseup", "1" }));
         pumpUntil ([&] { return titles (processor)[c.expectedFinalIndex] == draggedTitle; }, 5000);
 
         const auto order = titles (processor);

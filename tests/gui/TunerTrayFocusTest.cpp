@@ -1,46 +1,16 @@
 // The tuner tray's controls on a real window: focus after the tab and the
 // close button, and the reference knob held by the user.
 
+#include "support/DesktopInput.h"
 #include "support/EditorTestAccess.h"
 #include "support/MessagePump.h"
 
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-
 using Access = CantrelEditorTestAccess;
 
 namespace
 {
-// Without a window manager the toolkit's own X error tolerance is missing
-// outside a standalone application.
-void tolerateXErrors()
-{
-    using Handler = int (*) (void*, void*);
-    using SetHandler = Handler (*) (Handler);
-
-    static const bool installed = []
-    {
-        if (auto* x11 = dlopen ("libX11.so.6", RTLD_LAZY | RTLD_GLOBAL))
-            if (auto set = reinterpret_cast<SetHandler> (dlsym (x11, "XSetErrorHandler")))
-                set ([] (void*, void*) { return 0; });
-        return true;
-    }();
-    juce::ignoreUnused (installed);
-}
-
-bool runXdotool (const juce::StringArray& arguments)
-{
-    juce::ChildProcess xdotool;
-    juce::StringArray command { "xdotool" };
-    command.addArray (arguments);
-    if (! xdotool.start (command))
-        return false;
-    for (int i = 0; i < 250 && xdotool.isRunning(); ++i)
-        pumpMessages (20);
-    return xdotool.getExitCode() == 0;
-}
-
 juce::Slider* referenceKnob (AmbrelTunerView& view)
 {
     for (auto* child : view.getChildren())
@@ -56,7 +26,6 @@ struct TrayOnScreen : ::testing::Test
 
     void showEditor()
     {
-        tolerateXErrors();
         editor = std::make_unique<CantrelPlayerAudioProcessorEditor> (processor);
         showOnScreen (*editor);
     }
@@ -82,7 +51,7 @@ TEST_F (TrayOnScreen, TheTabLeavesATextFieldItsFocusAndTheCloseButtonTakesItBack
     // Without a window manager the X focus follows the pointer: keep it over
     // the part of the window that stays when the tray closes.
     const auto inside = field.getScreenBounds().getCentre();
-    ASSERT_TRUE (runXdotool ({ "mousemove", "--sync", juce::String (inside.x), juce::String (inside.y) }));
+    ASSERT_TRUE (DesktopInput::moveTo (inside));
 
     // The window system may hand the window its focus only a little later.
     for (int i = 0; i < 50 && ! field.hasKeyboardFocus (false); ++i)
@@ -119,14 +88,14 @@ TEST_F (TrayOnScreen, TheStoredReferenceDoesNotMoveAKnobTheUserHolds)
     ASSERT_DOUBLE_EQ (knob->getValue(), 440.0);
 
     const auto centre = knob->getScreenBounds().getCentre().translated (0, -10);
-    ASSERT_TRUE (runXdotool ({ "mousemove", "--sync", juce::String (centre.x), juce::String (centre.y), "mousedown", "1" }));
+    ASSERT_TRUE (DesktopInput::moveTo (centre) && DesktopInput::xdotool ({ "mousedown", "1" }));
     pumpMessages (50);
     ASSERT_TRUE (knob->isMouseButtonDown());
 
     view.setReferenceHz (445.0f);
     EXPECT_DOUBLE_EQ (knob->getValue(), 440.0);
 
-    ASSERT_TRUE (runXdotool ({ "mouseup", "1" }));
+    ASSERT_TRUE (DesktopInput::xdotool ({ "mouseup", "1" }));
     pumpMessages (50);
     view.setReferenceHz (445.0f);
     EXPECT_DOUBLE_EQ (knob->getValue(), 445.0);

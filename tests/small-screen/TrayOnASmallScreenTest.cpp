@@ -3,6 +3,7 @@
 // readout stays on the screen, whether the tray is opened with its tab or the
 // editor comes back with the tray already open.
 
+#include "support/DesktopInput.h"
 #include "support/EditorTestAccess.h"
 #include "support/MessagePump.h"
 #include "support/ScreenCapture.h"
@@ -26,34 +27,6 @@ struct AppLikeWindow : juce::DocumentWindow
 
     void closeButtonPressed() override {}
 };
-
-bool xdotool (const juce::StringArray& arguments)
-{
-    juce::ChildProcess process;
-    juce::StringArray command { "xdotool" };
-    command.addArray (arguments);
-    if (! process.start (command))
-        return false;
-    for (int i = 0; i < 500 && process.isRunning(); ++i)
-        pumpMessages (20);
-    if (process.isRunning())
-    {
-        process.kill();
-        return false;
-    }
-    return process.getExitCode() == 0;
-}
-
-// A synchronous move to where the pointer already is would wait for ever, so
-// the pointer first steps one pixel aside.
-bool clickAt (juce::Point<int> screen)
-{
-    const bool clicked = xdotool ({ "mousemove", juce::String (screen.x + 1), juce::String (screen.y),
-                                    "mousemove", "--sync", juce::String (screen.x), juce::String (screen.y),
-                                    "click", "1" });
-    pumpMessages (100);
-    return clicked;
-}
 
 juce::Component* childWithID (juce::Component& parent, const juce::String& id)
 {
@@ -160,7 +133,7 @@ TEST_F (TrayOnASmallScreen, TheTabOpensTheTrayOverTheContentAndClosesItAgain)
     const auto closedWindow = window->getScreenBounds();
     ASSERT_TRUE (usableArea.contains (closedWindow)) << closedWindow.toString();
 
-    ASSERT_TRUE (clickAt (Access::tunerTab (*editor).getScreenBounds().getCentre()));
+    ASSERT_TRUE (DesktopInput::clickAt (Access::tunerTab (*editor).getScreenBounds().getCentre()));
     ASSERT_TRUE (pumpUntil ([&] { return processor.tunerTrayOpen.load() && Access::tunerTray (*editor).isShowing(); }, 5000));
     pumpMessages (300); // any growth would have run by now
     EXPECT_EQ (window->getScreenBounds(), closedWindow)
@@ -168,7 +141,7 @@ TEST_F (TrayOnASmallScreen, TheTabOpensTheTrayOverTheContentAndClosesItAgain)
     expectTheTrayOverTheContentWithEveryReadoutOnScreen();
     EXPECT_TRUE (processor.pitchAnalyser.enabled.load());
 
-    ASSERT_TRUE (clickAt (Access::tunerTab (*editor).getScreenBounds().getCentre()));
+    ASSERT_TRUE (DesktopInput::clickAt (Access::tunerTab (*editor).getScreenBounds().getCentre()));
     ASSERT_TRUE (pumpUntil ([&] { return ! processor.tunerTrayOpen.load(); }, 5000));
     pumpMessages (300);
     EXPECT_FALSE (Access::tunerTray (*editor).isVisible());
@@ -177,7 +150,7 @@ TEST_F (TrayOnASmallScreen, TheTabOpensTheTrayOverTheContentAndClosesItAgain)
     EXPECT_FALSE (processor.pitchAnalyser.enabled.load());
 
     // Opening again measures again and lays the tray over the content again.
-    ASSERT_TRUE (clickAt (Access::tunerTab (*editor).getScreenBounds().getCentre()));
+    ASSERT_TRUE (DesktopInput::clickAt (Access::tunerTab (*editor).getScreenBounds().getCentre()));
     ASSERT_TRUE (pumpUntil ([&] { return Access::tunerTray (*editor).isShowing(); }, 5000));
     pumpMessages (300);
     expectTheTrayOverTheContentWithEveryReadoutOnScreen();

@@ -21,11 +21,20 @@ inline bool xdotool (const juce::StringArray& arguments)
         return false;
     for (int waited = 0; waited < 20000 && process.isRunning(); waited += 10)
         pumpMessages (10);
-    return ! process.isRunning() && process.getExitCode() == 0;
+    // One that hangs must not stay behind to hold a button or the pointer.
+    if (process.isRunning())
+    {
+        process.kill();
+        return false;
+    }
+    return process.getExitCode() == 0;
 }
 
 inline juce::Point<int> centreOf (const juce::Component& c) { return c.getScreenBounds().getCentre(); }
 
+// Returns once the pointer is there. A synchronous move to where the pointer
+// already is returns at once only as xdotool's first command: chained after
+// another move it would wait for ever, so it runs on its own.
 inline bool moveTo (juce::Point<int> p)
 {
     return xdotool ({ "mousemove", "--sync", juce::String (p.x), juce::String (p.y) });

@@ -2,13 +2,15 @@
 
 #include "UniqueTempFolder.h"
 
-// Generated test signals (sines, harmonic tones, vibrato, chords) and the
-// writing of them into audio files in a temporary folder. Header-only so the
-// benchmarks can use it as well as the tests.
+// Generated test signals (sines, harmonic tones, vibrato, chords), simple
+// measures of signals and measurements, and the writing of signals into audio
+// files in a temporary folder. Header-only so the benchmarks can use it as
+// well as the tests.
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_core/juce_core.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -87,6 +89,17 @@ inline double rms (const std::vector<float>& signal)
     for (auto s : signal)
         sum += (double) s * s;
     return signal.empty() ? 0.0 : std::sqrt (sum / (double) signal.size());
+}
+
+// The middle of a set of measurements (the mean of the two middle ones for an
+// even count); not a number for an empty set.
+inline double median (std::vector<double> values)
+{
+    if (values.empty())
+        return std::nan ("");
+    std::sort (values.begin(), values.end());
+    const auto n = values.size();
+    return n % 2 == 1 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]);
 }
 
 // A folder under the system's temporary directory, deleted with its content

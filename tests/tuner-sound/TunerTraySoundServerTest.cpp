@@ -4,6 +4,7 @@
 // click closes the tray and releases the server's recording stream. Runs
 // inside support/paced-sound-server.sh on a display.
 
+#include "support/DesktopInput.h"
 #include "support/EditorTestAccess.h"
 #include "support/PacedSoundServer.h"
 #include "support/UniqueTempFolder.h"
@@ -21,18 +22,6 @@ namespace pss = PacedSoundServer;
 
 namespace
 {
-// A real mouse click through the X server, as a user's would arrive.
-bool clickOnScreen (juce::Point<int> position)
-{
-    juce::ChildProcess xdotool;
-    if (! xdotool.start (juce::StringArray { "xdotool", "mousemove", "--sync", juce::String (position.x),
-                                             juce::String (position.y), "click", "1" }))
-        return false;
-
-    // The window keeps handling events while xdotool waits for the pointer.
-    return pumpUntil ([&] { return ! xdotool.isRunning(); }, 5000) && xdotool.getExitCode() == 0;
-}
-
 juce::String labelText (juce::Component& parent, const juce::String& id)
 {
     for (auto* child : parent.getChildren())
@@ -83,7 +72,7 @@ TEST (TunerTrayWithSoundServer, ShowsA440ToneAsA4AndReleasesTheInputOnClose)
     EXPECT_EQ (pss::countSourceOutputs(), recordersBefore); // the closed tray records nothing
 
     auto& tab = Access::tunerTab (*editor);
-    ASSERT_TRUE (clickOnScreen (tab.getScreenBounds().getCentre()));
+    ASSERT_TRUE (DesktopInput::clickAt (tab.getScreenBounds().getCentre()));
     ASSERT_TRUE (pumpUntil ([&] { return editor->getHeight() == 1024; }, 3000)) << editor->getHeight();
     EXPECT_NE (manager.getAudioDeviceSetup().inputDeviceName, "");
     EXPECT_TRUE (pumpUntil ([&] { return pss::countSourceOutputs() > recordersBefore; }, 5000));
@@ -100,7 +89,7 @@ TEST (TunerTrayWithSoundServer, ShowsA440ToneAsA4AndReleasesTheInputOnClose)
         EXPECT_EQ (labelText (view, "status-label"), "IN TUNE");
     }
 
-    ASSERT_TRUE (clickOnScreen (tab.getScreenBounds().getCentre()));
+    ASSERT_TRUE (DesktopInput::clickAt (tab.getScreenBounds().getCentre()));
     ASSERT_TRUE (pumpUntil ([&] { return editor->getHeight() == 772; }, 3000)) << editor->getHeight();
     EXPECT_EQ (manager.getAudioDeviceSetup().inputDeviceName, "");
     EXPECT_TRUE (static_cast<bool> (holder->getMuteInputValue().getValue()));

@@ -5,6 +5,7 @@
 
 #include "engine/AmbrelPitchAnalyser.h"
 #include "support/SoundfontNotes.h"
+#include "support/TestTones.h"
 #include "support/UniqueTempFolder.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -20,6 +21,8 @@
 
 namespace
 {
+using TestTones::median;
+
 constexpr double deviceRate = 48000.0;
 constexpr int blockSize = 512;
 constexpr float referenceA = 440.0f;
@@ -74,15 +77,6 @@ const std::vector<InstrumentNote>& instrumentNotes()
 }
 
 double centsBetween (double frequency, double reference) { return 1200.0 * std::log2 (frequency / reference); }
-
-double median (std::vector<double> values)
-{
-    if (values.empty())
-        return std::nan ("");
-    std::sort (values.begin(), values.end());
-    const auto n = values.size();
-    return n % 2 == 1 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]);
-}
 
 // The fundamental of a sustained stretch, from the strongest spectral peak
 // within 60 cents of the nominal note: a Hann-windowed FFT of up to 2^19

@@ -47,6 +47,22 @@ public:
     }
 
 private:
+    // The toolkit tells of a focus change a moment after it happens, so a key
+    // typed at once can reach the window or its button before the field has
+    // the focus back; it is typing meant for the field.
+    bool keyPressed (const juce::KeyPress& key) override
+    {
+        if (juce::AlertWindow::keyPressed (key))
+            return true;
+
+        auto* field = getTextEditor (fieldName);
+        if (field == nullptr || field->hasKeyboardFocus (true))
+            return false;
+
+        field->grabKeyboardFocus();
+        return field->keyPressed (key);
+    }
+
     void globalFocusChanged (juce::Component* focused) override
     {
         auto* field = getTextEditor (fieldName);

@@ -1,5 +1,6 @@
 #include "support/EditorTestAccess.h"
 #include "support/EditorTestSupport.h"
+#include "support/DesktopInput.h"
 #include "support/MessagePump.h"
 #include "support/OpenAlerts.h"
 #include "support/TrashTestHome.h"
@@ -35,6 +36,13 @@ juce::StringArray libraryNames (CantrelPlayerAudioProcessor& p)
 bool runXdotool (const juce::String& arguments)
 {
     return std::system (("xdotool " + arguments + " >/dev/null 2>&1").toRawUTF8()) == 0;
+}
+
+// A person types once the dialog has come up with the input focus; under a
+// window manager that comes a moment after the window is shown.
+bool waitForInputFocus (juce::AlertWindow* alert)
+{
+    return alert != nullptr && pumpUntil ([alert] { return DesktopInput::windowHasInputFocus (*alert); }, 5000);
 }
 
 struct EditorDialogs : ::testing::Test
@@ -256,6 +264,7 @@ TEST_F (EditorDialogs, CreateRenameAndDeleteALibraryWithTheMouseAndKeyboard)
     };
     const auto typeAndConfirm = [] (const juce::String& text)
     {
+        ASSERT_TRUE (waitForInputFocus (openAlerts().getFirst())) << "the dialog never got the input focus";
         ASSERT_TRUE (runXdotool ("type --delay 30 '" + text + "'"));
         pumpMessages (200);
         ASSERT_TRUE (runXdotool ("key Return"));
@@ -277,13 +286,14 @@ TEST_F (EditorDialogs, CreateRenameAndDeleteALibraryWithTheMouseAndKeyboard)
     ASSERT_NE (alert, nullptr);
     EXPECT_EQ (alert->getName(), "Rename library");
     EXPECT_EQ (alert->getTextEditorContents ("name"), "Jazz");
+    ASSERT_TRUE (waitForInputFocus (alert));
     ASSERT_TRUE (runXdotool ("key ctrl+a"));
     typeAndConfirm ("Blues");
     EXPECT_EQ (libraryNames (processor), juce::StringArray ("Default", "Blues"));
 
     // Escape leaves the name window without a change.
     clickAt (686, 58);
-    ASSERT_NE (waitForAlert(), nullptr);
+    ASSERT_TRUE (waitForInputFocus (waitForAlert()));
     ASSERT_TRUE (runXdotool ("type --delay 30 Rock"));
     pumpMessages (200);
     ASSERT_TRUE (runXdotool ("key Escape"));
@@ -295,6 +305,7 @@ TEST_F (EditorDialogs, CreateRenameAndDeleteALibraryWithTheMouseAndKeyboard)
     alert = waitForAlert();
     ASSERT_NE (alert, nullptr);
     EXPECT_EQ (alert->getName(), "Delete this library?");
+    ASSERT_TRUE (waitForInputFocus (alert));
     ASSERT_TRUE (runXdotool ("key Return"));
     waitForNoAlert();
     EXPECT_EQ (libraryNames (processor), juce::StringArray ("Default"));

@@ -73,7 +73,7 @@ TEST (TunerTrayWithSoundServer, ShowsA440ToneAsA4AndReleasesTheInputOnClose)
 
     auto& tab = Access::tunerTab (*editor);
     ASSERT_TRUE (DesktopInput::clickAt (tab.getScreenBounds().getCentre()));
-    ASSERT_TRUE (pumpUntil ([&] { return editor->getHeight() == 1024; }, 3000)) << editor->getHeight();
+    ASSERT_TRUE (pumpUntil ([&] { return editor->getHeight() == 1024; }, 10000)) << editor->getHeight();
     EXPECT_NE (manager.getAudioDeviceSetup().inputDeviceName, "");
     EXPECT_TRUE (pumpUntil ([&] { return pss::countSourceOutputs() > recordersBefore; }, 5000));
 
@@ -89,8 +89,11 @@ TEST (TunerTrayWithSoundServer, ShowsA440ToneAsA4AndReleasesTheInputOnClose)
         EXPECT_EQ (labelText (view, "status-label"), "IN TUNE");
     }
 
+    // The window manager may still be placing the grown window: let its
+    // position settle before the tab's place on screen is read.
+    pumpMessages (300);
     ASSERT_TRUE (DesktopInput::clickAt (tab.getScreenBounds().getCentre()));
-    ASSERT_TRUE (pumpUntil ([&] { return editor->getHeight() == 772; }, 3000)) << editor->getHeight();
+    ASSERT_TRUE (pumpUntil ([&] { return editor->getHeight() == 772; }, 10000)) << editor->getHeight();
     EXPECT_EQ (manager.getAudioDeviceSetup().inputDeviceName, "");
     EXPECT_TRUE (static_cast<bool> (holder->getMuteInputValue().getValue()));
     EXPECT_TRUE (pumpUntil ([&] { return pss::countSourceOutputs() == recordersBefore; }, 5000))

@@ -16,7 +16,9 @@ namespace
 {
 bool xdotool (const juce::String& arguments)
 {
-    return std::system (("xdotool " + arguments + " >/dev/null 2>&1").toRawUTF8()) == 0;
+    const bool ok = std::system (("xdotool " + arguments + " >/dev/null 2>&1").toRawUTF8()) == 0;
+    wakeTheToolkitsEventLoop();
+    return ok;
 }
 
 // Pumps events until the condition holds or the time is up.

@@ -35,7 +35,9 @@ juce::StringArray libraryNames (CantrelPlayerAudioProcessor& p)
 
 bool runXdotool (const juce::String& arguments)
 {
-    return std::system (("xdotool " + arguments + " >/dev/null 2>&1").toRawUTF8()) == 0;
+    const bool ok = std::system (("xdotool " + arguments + " >/dev/null 2>&1").toRawUTF8()) == 0;
+    wakeTheToolkitsEventLoop();
+    return ok;
 }
 
 // A person types once the dialog has come up with the input focus; under a
@@ -151,13 +153,15 @@ TEST_F (EditorDialogs, RejectedFilesGiveOneWarningAndTheReadableOnesAreAdded)
 
     Access::addChosenFiles (*editor, chosen);
 
-    pumpMessages (100);
+    pumpUntil ([] { return ! openAlerts().isEmpty(); }, 2000);
     const auto alerts = openAlerts();
     ASSERT_EQ (alerts.size(), 1);
     EXPECT_EQ (alerts.getFirst()->getName(), "Some files were not added");
     EXPECT_EQ (alerts.getFirst()->getAlertType(), juce::MessageBoxIconType::WarningIcon);
     expectDrawnByTheEditor (*alerts.getFirst());
-    EXPECT_EQ (Access::songCountLabel (*editor).getText(), "100 / 100");
+    // The count is refreshed by the editor's timer.
+    auto& count = Access::songCountLabel (*editor);
+    EXPECT_TRUE (pumpUntil ([&] { return count.getText() == "100 / 100"; }, 2000)) << count.getText();
 }
 
 TEST_F (EditorDialogs, RemoveSongAsksFirstAndNotAtAllWithoutACurrentSong)

@@ -61,20 +61,22 @@ TEST_F (TrayOnScreen, TheTabLeavesATextFieldItsFocusAndTheCloseButtonTakesItBack
     }
     ASSERT_TRUE (field.hasKeyboardFocus (false));
 
-    Access::tunerTab (*editor).onClick(); // closing
-    pumpMessages (50);
+    // The window grows and shrinks with the tray; a window manager may take
+    // the input focus from it for a moment while it does, and the toolkit
+    // gives it back to the component that had it. What counts is where the
+    // focus is once the window has settled.
+    const auto settledOn = [] (juce::Component& c) { return pumpUntil ([&] { return c.hasKeyboardFocus (false); }, 3000); };
 
+    Access::tunerTab (*editor).onClick(); // closing
     EXPECT_FALSE (processor.tunerTrayOpen.load());
-    EXPECT_TRUE (field.hasKeyboardFocus (false));
+    EXPECT_TRUE (settledOn (field));
 
     Access::tunerTab (*editor).onClick(); // opening again
-    pumpMessages (50);
-    EXPECT_TRUE (field.hasKeyboardFocus (false));
+    EXPECT_TRUE (settledOn (field));
 
     Access::tunerView (*editor).onCloseRequested();
-    pumpMessages (50);
     EXPECT_FALSE (processor.tunerTrayOpen.load());
-    EXPECT_TRUE (editor->hasKeyboardFocus (false));
+    EXPECT_TRUE (settledOn (*editor));
     editor->removeChildComponent (&field);
 }
 

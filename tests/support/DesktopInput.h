@@ -27,17 +27,28 @@ inline bool xdotool (const juce::StringArray& arguments)
         process.kill();
         return false;
     }
+    wakeTheToolkitsEventLoop();
     return process.getExitCode() == 0;
 }
 
 inline juce::Point<int> centreOf (const juce::Component& c) { return c.getScreenBounds().getCentre(); }
 
-// Returns once the pointer is there. A synchronous move to where the pointer
-// already is returns at once only as xdotool's first command: chained after
-// another move it would wait for ever, so it runs on its own.
+// Returns once the pointer is there and the toolkit has taken in the move: a
+// button pressed before the toolkit has handled the motion goes to the
+// component the pointer was over before. xdotool's synchronous move waits
+// for motion, and a move to where the pointer already is gives none (it would
+// wait for many seconds), so that one is skipped.
 inline bool moveTo (juce::Point<int> p)
 {
-    return xdotool ({ "mousemove", "--sync", juce::String (p.x), juce::String (p.y) });
+    if (juce::Desktop::getMousePosition() != p
+        && ! xdotool ({ "mousemove", "--sync", juce::String (p.x), juce::String (p.y) }))
+        return false;
+
+    // Over another program's window the toolkit never hears of the move.
+    auto& desktop = juce::Desktop::getInstance();
+    if (auto* target = desktop.findComponentAt (p))
+        pumpUntil ([&] { return desktop.getMainMouseSource().getComponentUnderMouse() == target; }, 2000);
+    return true;
 }
 
 inline bool clickAt (juce::Point<int> p)

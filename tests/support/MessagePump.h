@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/ToolkitEventWakeup.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 // Runs the toolkit's message loop for a while, so that windows, timers and
@@ -10,7 +12,8 @@ inline void pumpMessages (int milliseconds = 200)
 }
 
 // Runs the message loop until the condition holds or the time is up; answers
-// the condition's last value.
+// the condition's last value. Window-system events that a query of the
+// condition read into the client's queue are handled on the next turn.
 template <typename Condition>
 bool pumpUntil (Condition&& condition, int timeoutMs)
 {
@@ -18,6 +21,7 @@ bool pumpUntil (Condition&& condition, int timeoutMs)
     {
         if (condition())
             return true;
+        wakeTheToolkitsEventLoop();
         pumpMessages (20);
     }
     return condition();

@@ -1,14 +1,66 @@
 #include "EditorDialogs.h"
 
+#include <optional>
+
 namespace EditorDialogs
 {
 namespace
 {
+// An alert that stays where it was put when shown. On Linux the toolkit can
+// take a position from the window system that is only the window manager's
+// stand-in for a window it is still framing (the screen's top-left corner),
+// and then sends the window there with its first paint: a confirmation would
+// open in the corner of the screen, far from the editor, now and then. A move
+// the person did not make (no mouse press on the window) is undone.
+class PlaceKeepingAlertWindow : public juce::AlertWindow
+{
+public:
+    using juce::AlertWindow::AlertWindow;
+
+    // Remembers the current position as the one to keep.
+    void keepCurrentPlace()
+    {
+        placeToKeep = getPosition();
+        keeping = true;
+    }
+
+protected:
+    void moved() override
+    {
+        juce::AlertWindow::moved();
+
+        if (! keeping || getPosition() == *placeToKeep || correctionsLeft <= 0)
+            return;
+
+        // Not from inside the toolkit's handling of the window system's notice.
+        --correctionsLeft;
+        juce::Component::SafePointer<PlaceKeepingAlertWindow> self (this);
+        juce::MessageManager::callAsync ([self]
+        {
+            if (self != nullptr && self->keeping)
+                self->setTopLeftPosition (*self->placeToKeep);
+        });
+    }
+
+    void mouseDown (const juce::MouseEvent& e) override
+    {
+        // The person may drag the window wherever they like.
+        keeping = false;
+        juce::AlertWindow::mouseDown (e);
+    }
+
+private:
+    std::optional<juce::Point<int>> placeToKeep;
+    bool keeping = false;
+    int correctionsLeft = 4; // never fight a window manager that insists
+};
+
 // Shows the window modally, deleting it when dismissed; the callback runs
 // before the window is deleted, so it may still read the window's fields.
-void showModal (juce::AlertWindow* window, juce::Component& owner, std::function<void (int, juce::AlertWindow&)> onResult)
+void showModal (PlaceKeepingAlertWindow* window, juce::Component& owner, std::function<void (int, juce::AlertWindow&)> onResult)
 {
     window->setLookAndFeel (&owner.getLookAndFeel());
+    window->keepCurrentPlace();
 
     juce::Component::SafePointer<juce::Component> weakOwner (&owner);
     juce::Component::SafePointer<juce::AlertWindow> weakWindow (window);
@@ -22,6 +74,7 @@ void showModal (juce::AlertWindow* window, juce::Component& owner, std::function
                                  }),
                              true);
 }
+
 // An alert with one text field that keeps the keyboard in that field while
 // it is open. On a desktop the window manager focuses the new window only
 // after the toolkit has shown it and given the field the focus; on the way
@@ -30,12 +83,12 @@ void showModal (juce::AlertWindow* window, juce::Component& owner, std::function
 // window below, and typing would then be lost. Whenever that happens the
 // field takes the focus again. The buttons need no focus: they answer their
 // keys (Return, Escape) and clicks without it.
-class TextPromptWindow : public juce::AlertWindow,
+class TextPromptWindow : public PlaceKeepingAlertWindow,
                          private juce::FocusChangeListener
 {
 public:
     TextPromptWindow (const juce::String& title, const juce::String& message, juce::String fieldNameToKeep)
-        : juce::AlertWindow (title, message, juce::MessageBoxIconType::QuestionIcon, nullptr),
+        : PlaceKeepingAlertWindow (title, message, juce::MessageBoxIconType::QuestionIcon, nullptr),
           fieldName (std::move (fieldNameToKeep))
     {
         juce::Desktop::getInstance().addFocusChangeListener (this);
@@ -52,7 +105,7 @@ private:
     // the focus back; it is typing meant for the field.
     bool keyPressed (const juce::KeyPress& key) override
     {
-        if (juce::AlertWindow::keyPressed (key))
+        if (PlaceKeepingAlertWindow::keyPressed (key))
             return true;
 
         auto* field = getTextEditor (fieldName);
@@ -88,7 +141,7 @@ private:
 void confirm (juce::Component& owner, const juce::String& title, const juce::String& message,
               const juce::String& confirmButton, std::function<void()> onConfirmed)
 {
-    auto* window = new juce::AlertWindow (title, message, juce::MessageBoxIconType::QuestionIcon, &owner);
+    auto* window = new PlaceKeepingAlertWindow (title, message, juce::MessageBoxIconType::QuestionIcon, &owner);
     // The keys a two-button alert of the toolkit's own would have: Return and
     // the first letter confirm, Escape and the first letter of "Cancel" cancel.
     const juce::String cancel ("Cancel");
@@ -109,7 +162,7 @@ void confirm (juce::Component& owner, const juce::String& title, const juce::Str
 
 void warn (juce::Component& owner, const juce::String& title, const juce::String& message)
 {
-    auto* window = new juce::AlertWindow (title, message, juce::MessageBoxIconType::WarningIcon, &owner);
+    auto* window = new PlaceKeepingAlertWindow (title, message, juce::MessageBoxIconType::WarningIcon, &owner);
     window->addButton ("OK", 0, juce::KeyPress (juce::KeyPress::escapeKey), juce::KeyPress (juce::KeyPress::returnKey));
     showModal (window, owner, nullptr);
 }

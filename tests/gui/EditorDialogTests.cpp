@@ -364,3 +364,37 @@ TEST_F (EditorDialogs, LibraryBoxOpensItsListFromTheArrowAndRenamesFromTheName)
     juce::PopupMenu::dismissAllActiveMenus();
     pumpMessages (100);
 }
+
+// On a desktop the toolkit now and then moves a new dialog to the screen's
+// top-left corner with its first paint (a position the window manager only
+// used while framing the window). Such a move is undone; a drag by the person
+// is not.
+TEST_F (EditorDialogs, ADialogStaysCentredOverTheEditorUnlessThePersonDragsIt)
+{
+    EditorTestSupport::setLibraries (processor, { { "Default", {} }, { "Jazz", {} } }, 1, -1);
+    showEditor();
+
+    const auto centredOverTheEditor = [this] (juce::AlertWindow& alert)
+    {
+        return alert.getScreenBounds().getCentre().getDistanceFrom (editor->getScreenBounds().getCentre()) <= 2;
+    };
+
+    Access::deleteLibraryButton (*editor).triggerClick();
+    auto* alert = waitForAlert();
+    ASSERT_NE (alert, nullptr);
+    ASSERT_TRUE (waitForInputFocus (alert));
+    ASSERT_TRUE (centredOverTheEditor (*alert)) << alert->getScreenBounds().toString();
+
+    alert->setTopLeftPosition (0, 0); // what the toolkit does in that case
+    EXPECT_TRUE (pumpUntil ([&] { return centredOverTheEditor (*alert); }, 2000)) << alert->getScreenBounds().toString();
+
+    // The dialog's message area is a handle to drag it by.
+    const auto from = alert->getScreenBounds().getTopLeft() + juce::Point<int> (alert->getWidth() / 2, 30);
+    const auto to = from - juce::Point<int> (120, 90);
+    ASSERT_TRUE (DesktopInput::dragFromTo (from, to));
+    pumpMessages (300);
+    EXPECT_EQ (alert->getScreenBounds().getCentre(), editor->getScreenBounds().getCentre() - juce::Point<int> (120, 90));
+
+    press (*alert, "Cancel");
+    EXPECT_EQ (libraryNames (processor), juce::StringArray ("Default", "Jazz"));
+}

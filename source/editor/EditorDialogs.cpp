@@ -18,18 +18,14 @@ public:
     using juce::AlertWindow::AlertWindow;
 
     // Remembers the current position as the one to keep.
-    void keepCurrentPlace()
-    {
-        placeToKeep = getPosition();
-        keeping = true;
-    }
+    void keepCurrentPlace() { placeToKeep = getPosition(); }
 
 protected:
     void moved() override
     {
         juce::AlertWindow::moved();
 
-        if (! keeping || getPosition() == *placeToKeep || correctionsLeft <= 0)
+        if (! placeToKeep.has_value() || getPosition() == *placeToKeep || correctionsLeft <= 0)
             return;
 
         // Not from inside the toolkit's handling of the window system's notice.
@@ -37,7 +33,7 @@ protected:
         juce::Component::SafePointer<PlaceKeepingAlertWindow> self (this);
         juce::MessageManager::callAsync ([self]
         {
-            if (self != nullptr && self->keeping)
+            if (self != nullptr && self->placeToKeep.has_value())
                 self->setTopLeftPosition (*self->placeToKeep);
         });
     }
@@ -45,13 +41,12 @@ protected:
     void mouseDown (const juce::MouseEvent& e) override
     {
         // The person may drag the window wherever they like.
-        keeping = false;
+        placeToKeep.reset();
         juce::AlertWindow::mouseDown (e);
     }
 
 private:
     std::optional<juce::Point<int>> placeToKeep;
-    bool keeping = false;
     int correctionsLeft = 4; // never fight a window manager that insists
 };
 

@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <X11/Xlib.h>
+#include <cstdlib>
 #include <dlfcn.h>
 
 namespace

@@ -9,7 +9,7 @@ namespace CantrelSampleSafety
 {
 // The largest magnitude a decoded sample keeps: far above any real overs of a
 // floating-point recording, low enough that one sample cannot swamp a song.
-constexpr float decodedLimit = 8.0f;
+constexpr float decodedLimit = 4.0f;
 
 // Not-a-number and infinite samples become silence; finite ones are limited
 // to +-decodedLimit.

@@ -72,6 +72,38 @@ Level measure (const juce::AudioBuffer<float>& out, int skipSamples)
     }
     return level;
 }
+// A source that bypasses the file checks: a tone with not-a-number samples
+// from the given frame on for a few frames, as a decoder fault could deliver.
+class RawToneReader : public juce::AudioFormatReader
+{
+public:
+    RawToneReader (juce::int64 badFrame) : juce::AudioFormatReader (nullptr, "raw tone"), bad (badFrame)
+    {
+        sampleRate = fileRate;
+        numChannels = 2;
+        bitsPerSample = 32;
+        usesFloatingPointData = true;
+        lengthInSamples = (juce::int64) (4.0 * fileRate);
+    }
+
+    bool readSamples (int* const* dest, int numDest, int offset, juce::int64 start, int num) override
+    {
+        for (int ch = 0; ch < numDest; ++ch)
+            if (dest[ch] != nullptr)
+                for (int i = 0; i < num; ++i)
+                {
+                    const auto frame = start + i;
+                    const bool broken = frame >= bad && frame < bad + 16;
+                    reinterpret_cast<float*> (dest[ch])[offset + i] =
+                        broken ? std::numeric_limits<float>::quiet_NaN()
+                               : toneAmplitude * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 440.0 * (double) frame / fileRate);
+                }
+        return true;
+    }
+
+private:
+    const juce::int64 bad;
+};
 } // namespace
 
 // The song plays at unity gain, so its own level at the output is the tone's
@@ -125,4 +157,33 @@ TEST (HostileSamples, TuningAnalysisReadsThroughDamagedSamples)
     ASSERT_TRUE (result.success) << result.message;
     EXPECT_NEAR (result.detectedCents, 0.0f, 3.0f);
     EXPECT_EQ (result.confidence, "High");
+}
+
+// Should anything still hand the stretcher a value it cannot digest, it is
+// started again, so the song comes back after a moment instead of staying
+// lost (or, unguarded, turning into noise until the next stop).
+TEST (HostileSamples, StretcherThatGoesBadStartsAgain)
+{
+    PlaybackHarness h (fileRate, 512);
+    {
+        const juce::ScopedLock sl (h->audioLock);
+        h->readerSource = std::make_unique<juce::AudioFormatReaderSource> (new RawToneReader ((juce::int64) (0.5 * fileRate)), true);
+        h->transport.setSource (h->readerSource.get(), 32768, &h->readerThread, fileRate, 2);
+        h->transport.waitForReadAhead (4 * h.blockSize, 2000);
+    }
+    h.setParameter ("songVolume", 0.0f);
+    h.setParameter ("baseSpeed", 80.0f);
+    h->play();
+
+    const auto out = h.render (225);
+    const auto whole = measure (out, 0);
+    EXPECT_EQ (whole.nonFinite, 0);
+    EXPECT_LE (whole.peak, 1.0f);
+
+    // The damage is heard about 0.63 s in; a second later the song is back.
+    const int from = (int) (1.6 * fileRate);
+    juce::AudioBuffer<float> later (2, out.getNumSamples() - from);
+    for (int ch = 0; ch < 2; ++ch)
+        later.copyFrom (ch, 0, out, ch, from, later.getNumSamples());
+    EXPECT_GT (measure (later, 0).lowestWindowRms, 0.6f * toneAmplitude / std::sqrt (2.0f));
 }

@@ -95,8 +95,9 @@ struct Timed
     double seconds = 0.0;
 };
 
-// Runs the call on another thread and waits for it far longer than any sound
-// file needs, so that a hang fails the test instead of holding it up.
+// Runs the call on another thread and times it; a call that takes far longer
+// than any sound file needs fails the test (one that never returns is left to
+// the test's time-out).
 template <typename Call>
 Timed runGuarded (Call&& call)
 {

@@ -23,8 +23,9 @@ struct AddResult
     std::vector<Rejection> rejections; // one per rejected file, in the order chosen
 };
 
-// Appends each file whose path is UTF-8 text, that exists, opens with the
-// processor's formats and has a positive rate, while the active library holds
+// Appends each file whose path is UTF-8 text, that exists and opens with the
+// processor's formats as a playable recording (createReaderForRegularFile:
+// a sane rate, channel count and length), while the active library holds
 // fewer than the limit. The first song added to a library without a current
 // song becomes current.
 AddResult addFiles (CantrelPlayerAudioProcessor& processor, const juce::Array<juce::File>& files);

@@ -1,4 +1,5 @@
 #include "PluginProcessor.h"
+#include "SampleSafety.h"
 
 #include <cmath>
 
@@ -152,6 +153,15 @@ void CantrelPlayerAudioProcessor::renderSongBlock (int numSamples)
                 // The fade-in belongs to the first sound, not to the silence
                 // the stretcher writes while it fills up.
                 sounding = stretch.stretcher->hasOutputStarted();
+
+                // A stretcher whose state has gone bad would go on sounding
+                // so: it starts again from silence instead.
+                if (CantrelSampleSafety::hasNonFinite (outputs[0], chunk) || CantrelSampleSafety::hasNonFinite (outputs[1], chunk))
+                {
+                    playBuffer.clear (offset, chunk);
+                    stretch.reset();
+                    sounding = false;
+                }
             }
         }
 
@@ -233,6 +243,9 @@ void CantrelPlayerAudioProcessor::mixSongInto (juce::AudioBuffer<float>& buffer,
 
     if (buffer.getNumChannels() >= 2)
         buffer.addFrom (1, 0, playBuffer, 1, 0, numSamples, gain);
+
+    for (int ch = 0; ch < juce::jmin (2, buffer.getNumChannels()); ++ch)
+        CantrelSampleSafety::limitToFullScale (buffer.getWritePointer (ch), numSamples);
 }
 
 void CantrelPlayerAudioProcessor::publishTransportState() noexcept

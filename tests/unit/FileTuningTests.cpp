@@ -144,7 +144,7 @@ TEST (FileTuning, FailsWithTheGivenMessages)
     ASSERT_TRUE (empty.create());
 
     // A valid header that promises far more audio than the file holds: the
-    // missing part reads as silence, and no frame lies in what is left.
+    // song is what the file holds, about 7500 frames, too short to analyse.
     const auto truncated = folder.file ("truncated.wav");
     {
         const auto longTone = TestTones::sine (440.0, 0.5, 44100.0, 441000);
@@ -165,7 +165,7 @@ TEST (FileTuning, FailsWithTheGivenMessages)
         { garbage, unreadable },
         { textAsAudio, unreadable },
         { empty, unreadable },
-        { truncated, noPitch },
+        { truncated, unreadable },
         { folder.file ("missing.wav"), unreadable },
         { folder.getFolder(), unreadable },
     };

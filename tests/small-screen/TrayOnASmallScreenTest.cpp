@@ -132,9 +132,9 @@ struct TrayOnAScreen : ::testing::Test
         processor.pitchAnalyser.inputLevel = 0.5f;
     }
 
-    void clickTheTab()
+    bool clickTheTab()
     {
-        ASSERT_TRUE (DesktopInput::clickAt (Access::tunerTab (*editor).getScreenBounds().getCentre()));
+        return DesktopInput::clickAt (Access::tunerTab (*editor).getScreenBounds().getCentre());
     }
 
     void expectTheTrayOverTheContentWithEveryReadoutOnScreen()
@@ -186,6 +186,7 @@ struct TrayOnAScreen : ::testing::Test
         }
     }
 };
+
 // A laptop's screen: too low for the window grown for the tray.
 struct TrayOnASmallScreen : TrayOnAScreen
 {
@@ -253,7 +254,7 @@ TEST_F (TrayOnA1200HighScreen, TheWindowMovesUpJustEnoughToGrowForTheTrayAndShri
     ASSERT_LE (closed.getHeight() + growth, usableArea.getHeight()) << "the grown window must fit the screen's height";
     ASSERT_GT (closed.getBottom() + growth, usableArea.getBottom()) << "grown in place it must end below the screen";
 
-    clickTheTab();
+    ASSERT_TRUE (clickTheTab());
     ASSERT_TRUE (pumpUntil ([&] { return processor.tunerTrayOpen.load() && editor->getHeight() == 1024; }, 5000))
         << "the window stayed " << editor->getHeight() << " pixels tall: the tray was laid over the content";
     pumpMessages (300); // the window manager has placed the grown window by now
@@ -272,7 +273,7 @@ TEST_F (TrayOnA1200HighScreen, TheWindowMovesUpJustEnoughToGrowForTheTrayAndShri
     EXPECT_TRUE (processor.pitchAnalyser.enabled.load());
 
     // Closing shrinks the window where it now is.
-    clickTheTab();
+    ASSERT_TRUE (clickTheTab());
     ASSERT_TRUE (pumpUntil ([&] { return ! processor.tunerTrayOpen.load() && editor->getHeight() == 772; }, 5000))
         << "the window stayed " << editor->getHeight() << " pixels tall";
     pumpMessages (300);
@@ -282,7 +283,7 @@ TEST_F (TrayOnA1200HighScreen, TheWindowMovesUpJustEnoughToGrowForTheTrayAndShri
     EXPECT_FALSE (tray.isVisible());
 
     // From there the grown window fits as it is: the next opening grows it in place.
-    clickTheTab();
+    ASSERT_TRUE (clickTheTab());
     ASSERT_TRUE (pumpUntil ([&] { return editor->getHeight() == 1024; }, 5000));
     pumpMessages (300);
     EXPECT_EQ (windowOnTheXScreen (*window), grown);

@@ -53,10 +53,12 @@ void CantrelPlayerAudioProcessorEditor::animateTunerTray()
     const int target = open ? openHeight : closedHeight;
 
     // A window grown for the tray would run off the screen and take the
-    // tuner's readouts with it. When the screen is tall enough the window
-    // moves up first, once an opening; back below the screen after that (the
-    // window manager or the person put it there), or on a screen too small
-    // for it, the tray is laid over the content in the window's closed height.
+    // tuner's readouts with it. When the screen is tall enough, a window about
+    // to grow moves up first, once an opening. Otherwise the tray is laid over
+    // the content in the window's closed height: on a screen too low for the
+    // grown window, and for a window that is below the screen again after the
+    // move or after it had grown (the window manager or the person put it
+    // there, and the editor does not fight over the place).
     if (! open)
     {
         trayOverlayForScreen = false;
@@ -64,7 +66,8 @@ void CantrelPlayerAudioProcessorEditor::animateTunerTray()
     }
     else if (! trayOverlayInUse() && ! openWindowFitsScreen())
     {
-        if (windowRaisedForTray || ! raiseWindowForTray())
+        const bool mayRaise = ! windowRaisedForTray && getHeight() < openHeight;
+        if (! mayRaise || ! raiseWindowForTray())
             trayOverlayForScreen = true;
     }
 

@@ -88,6 +88,17 @@ juce::Rectangle<int> windowOnTheXScreen (const juce::Component& window)
         .addedTo (client);
 }
 
+// Moves the window as a person or the window manager would, from outside the
+// program, and answers once X has it there.
+bool moveWindowFromOutside (const juce::Component& window, juce::Point<int> topLeft)
+{
+    auto* peer = window.getPeer();
+    return peer != nullptr
+        && DesktopInput::xdotool ({ "windowmove", "--sync",
+                                    juce::String ((juce::pointer_sized_int) peer->getNativeHandle()),
+                                    juce::String (topLeft.x), juce::String (topLeft.y) });
+}
+
 struct TrayOnAScreen : ::testing::Test
 {
     CantrelPlayerAudioProcessor processor;
@@ -287,4 +298,27 @@ TEST_F (TrayOnA1200HighScreen, TheWindowMovesUpJustEnoughToGrowForTheTrayAndShri
     ASSERT_TRUE (pumpUntil ([&] { return editor->getHeight() == 1024; }, 5000));
     pumpMessages (300);
     EXPECT_EQ (windowOnTheXScreen (*window), grown);
+}
+
+TEST_F (TrayOnA1200HighScreen, AGrownWindowMovedBelowTheScreenFromOutsideIsNotMovedBack)
+{
+    showInWindow();
+    ASSERT_TRUE (moveWindowFromOutside (*window, { window->getX(), 100 }));
+    ASSERT_TRUE (pumpUntil ([&] { return window->getY() == 100; }, 5000));
+
+    // Grown where it is: it fits there.
+    ASSERT_TRUE (clickTheTab());
+    ASSERT_TRUE (pumpUntil ([&] { return editor->getHeight() == 1024; }, 5000));
+    pumpMessages (300);
+    const auto grown = windowOnTheXScreen (*window);
+    ASSERT_EQ (grown.getY(), 100) << grown.toString();
+
+    // Moved down so that it ends below the screen: that place is kept and the
+    // tray goes over the content, in the closed height, to stay on the screen.
+    ASSERT_TRUE (moveWindowFromOutside (*window, { window->getX(), 300 }));
+    ASSERT_TRUE (pumpUntil ([&] { return editor->getHeight() == 772; }, 5000))
+        << "the window stayed " << editor->getHeight() << " pixels tall";
+    pumpMessages (300);
+    EXPECT_EQ (windowOnTheXScreen (*window).getY(), 300) << windowOnTheXScreen (*window).toString();
+    expectTheTrayOverTheContentWithEveryReadoutOnScreen();
 }

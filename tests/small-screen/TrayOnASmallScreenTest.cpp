@@ -208,6 +208,22 @@ struct TrayOnASmallScreen : TrayOnAScreen
 struct TrayOnA1200HighScreen : TrayOnAScreen
 {
     TrayOnA1200HighScreen() : TrayOnAScreen ({ 0, 0, 1400, 1200 }) {}
+
+    // Shows the window centred, where it opens on this screen. Now and then
+    // the toolkit puts a newly shown window in the screen's corner (it reads
+    // the position while the window manager is still framing the window), so
+    // the window is put back from outside when X has it elsewhere.
+    void showCentred()
+    {
+        showInWindow();
+        const auto centred = usableArea.getCentre() - juce::Point<int> (window->getWidth() / 2, window->getHeight() / 2);
+        if (windowOnTheXScreen (*window).getPosition() == centred)
+            return;
+
+        ASSERT_TRUE (moveWindowFromOutside (*window, centred));
+        ASSERT_TRUE (pumpUntil ([&] { return window->getPosition() == centred; }, 5000));
+        pumpMessages (100);
+    }
 };
 } // namespace
 
@@ -257,7 +273,7 @@ TEST_F (TrayOnA1200HighScreen, TheWindowMovesUpJustEnoughToGrowForTheTrayAndShri
 {
     constexpr int growth = 1024 - 772;
 
-    showInWindow();
+    ASSERT_NO_FATAL_FAILURE (showCentred());
     ASSERT_EQ (editor->getHeight(), 772);
     const auto closed = windowOnTheXScreen (*window);
     ASSERT_FALSE (closed.isEmpty()) << "X gave no geometry for the window";

@@ -52,13 +52,24 @@ void CantrelPlayerAudioProcessorEditor::animateTunerTray()
     const bool open = audioProcessor.tunerTrayOpen.load();
     const int target = open ? openHeight : closedHeight;
 
-    // A window grown for the tray would run off a small screen and take the
-    // tuner's readouts with it: the tray is laid over the content instead, in
-    // the window's closed height.
+    // A window grown for the tray would run off the screen and take the
+    // tuner's readouts with it. When the screen is tall enough, a window about
+    // to grow moves up first, once an opening. Otherwise the tray is laid over
+    // the content in the window's closed height: on a screen too low for the
+    // grown window, and for a window that is below the screen again after the
+    // move or after it had grown (the window manager or the person put it
+    // there, and the editor does not fight over the place).
     if (! open)
+    {
         trayOverlayForScreen = false;
+        windowRaisedForTray = false;
+    }
     else if (! trayOverlayInUse() && ! openWindowFitsScreen())
-        trayOverlayForScreen = true;
+    {
+        const bool mayRaise = ! windowRaisedForTray && getHeight() < openHeight;
+        if (! mayRaise || ! raiseWindowForTray())
+            trayOverlayForScreen = true;
+    }
 
     if (trayOverlayForScreen && ! trayOverlayFallback && getHeight() != closedHeight)
     {
@@ -91,14 +102,14 @@ void CantrelPlayerAudioProcessorEditor::animateTunerTray()
     startTimer (idleInterval);
 }
 
-bool CantrelPlayerAudioProcessorEditor::openWindowFitsScreen() const
+std::optional<CantrelPlayerAudioProcessorEditor::WindowOnScreen> CantrelPlayerAudioProcessorEditor::windowOnScreen() const
 {
     auto* window = getTopLevelComponent();
     auto* peer = window->getPeer();
 
     // Not on a screen yet: nothing to measure against.
     if (peer == nullptr)
-        return true;
+        return std::nullopt;
 
     // The window manager's frame, when it has told us, counts as window.
     auto windowBounds = window->getScreenBounds();
@@ -108,9 +119,31 @@ bool CantrelPlayerAudioProcessorEditor::openWindowFitsScreen() const
     const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (windowBounds);
 
     if (display == nullptr)
+        return std::nullopt;
+
+    return WindowOnScreen { window, windowBounds, display->userArea };
+}
+
+bool CantrelPlayerAudioProcessorEditor::openWindowFitsScreen() const
+{
+    const auto placed = windowOnScreen();
+    return ! placed.has_value()
+        || TunerTrayGeometry::grownWindowFits (placed->bounds, openHeight - getHeight(), placed->usableArea);
+}
+
+bool CantrelPlayerAudioProcessorEditor::raiseWindowForTray()
+{
+    const auto placed = windowOnScreen();
+    if (! placed.has_value())
         return true;
 
-    return TunerTrayGeometry::grownWindowFits (windowBounds, openHeight - getHeight(), display->userArea);
+    const auto top = TunerTrayGeometry::topForGrownWindow (placed->bounds, openHeight - getHeight(), placed->usableArea);
+    if (! top.has_value())
+        return false;
+
+    windowRaisedForTray = true;
+    placed->window->setTopLeftPosition (placed->window->getPosition().translated (0, *top - placed->bounds.getY()));
+    return true;
 }
 
 void CantrelPlayerAudioProcessorEditor::layoutTunerChrome()

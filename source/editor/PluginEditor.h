@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class LibraryNameBox;
 class CantrelSongListBox;
@@ -118,6 +119,15 @@ private:
     void layoutTunerChrome();
     bool trayOverlayInUse() const noexcept { return trayOverlayFallback || trayOverlayForScreen; }
     bool openWindowFitsScreen() const;
+    bool raiseWindowForTray();
+
+    struct WindowOnScreen
+    {
+        juce::Component* window;
+        juce::Rectangle<int> bounds; // on the screen, the window manager's frame included
+        juce::Rectangle<int> usableArea;
+    };
+    std::optional<WindowOnScreen> windowOnScreen() const;
 
     CantrelPlayerAudioProcessor& audioProcessor;
 
@@ -160,6 +170,9 @@ private:
     // it would not fit the screen it is on; cleared when the tray closes, so
     // the next opening measures again.
     bool trayOverlayForScreen = false;
+    // Set once the window has moved up to make room for the tray; cleared when
+    // the tray closes. The window is moved once an opening, never fought over.
+    bool windowRaisedForTray = false;
     int lastLibraryVersion = -1;
     int analysisGeneration = 0;
     bool analysisRunning = false;

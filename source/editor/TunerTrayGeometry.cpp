@@ -47,6 +47,17 @@ bool grownWindowFits (juce::Rectangle<int> window, int growth, juce::Rectangle<i
     return grown.getHeight() <= usableArea.getHeight() && grown.getBottom() <= usableArea.getBottom();
 }
 
+std::optional<int> topForGrownWindow (juce::Rectangle<int> window, int growth, juce::Rectangle<int> usableArea)
+{
+    const int grownHeight = window.getHeight() + juce::jmax (growth, 0);
+
+    if (grownHeight > usableArea.getHeight())
+        return std::nullopt;
+
+    // Only ever upwards: a window placed high stays where it is.
+    return juce::jmin (window.getY(), usableArea.getBottom() - grownHeight);
+}
+
 float clampReferenceA (float hz)
 {
     if (! std::isfinite (hz))

@@ -35,6 +35,12 @@ ChromeLayout chromeLayout (int width, int height, bool trayOpen, bool overlayFal
 // from top to bottom.
 bool grownWindowFits (juce::Rectangle<int> window, int growth, juce::Rectangle<int> usableArea);
 
+// Where the top of such a window has to be for the grown window to lie within
+// the usable area: its own top when it ends within the area as it is, else
+// just high enough to end on the area's last row. Empty when the grown window
+// is taller than the area, so that no place fits it.
+std::optional<int> topForGrownWindow (juce::Rectangle<int> window, int growth, juce::Rectangle<int> usableArea);
+
 // A reference A as the editor stores it: non-finite values become 440 Hz,
 // the rest is kept within 430..450 Hz.
 float clampReferenceA (float hz);

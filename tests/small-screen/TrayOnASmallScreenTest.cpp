@@ -1,7 +1,10 @@
-// The tuner tray on a 1440 x 900 screen: the window grown for the tray would
-// run off the bottom, so the tray is laid over the editor's content and every
-// readout stays on the screen, whether the tray is opened with its tab or the
-// editor comes back with the tray already open.
+// The tuner tray on screens of limited height, each a private X screen under
+// openbox. On a 1440 x 900 screen the window grown for the tray would run off
+// the bottom, so the tray is laid over the editor's content and every readout
+// stays on the screen, whether the tray is opened with its tab or the editor
+// comes back with the tray already open. A 1400 x 1200 screen has the height
+// for the grown window but not below the place where the window opens: the
+// window moves up to make room and grows, and the tray lies below the content.
 
 #include "support/DesktopInput.h"
 #include "support/EditorTestAccess.h"
@@ -41,20 +44,79 @@ bool isInk (juce::Colour c)
     return c.getPerceivedBrightness() > 0.3f;
 }
 
-struct TrayOnASmallScreen : ::testing::Test
+juce::String runForOutput (const juce::StringArray& command)
+{
+    juce::ChildProcess process;
+    if (! process.start (command, juce::ChildProcess::wantStdOut))
+        return {};
+    const auto output = process.readAllProcessOutput();
+    return process.getExitCode() == 0 ? output : juce::String();
+}
+
+int numberAfter (const juce::String& text, const juce::String& label)
+{
+    return text.fromFirstOccurrenceOf (label, false, false).trimStart().getIntValue();
+}
+
+// Where the window system has the window, the window manager's frame
+// included, as xwininfo and the frame extents openbox publishes tell it;
+// empty when X does not answer. Independent of what the toolkit believes.
+juce::Rectangle<int> windowOnTheXScreen (const juce::Component& window)
+{
+    auto* peer = window.getPeer();
+    if (peer == nullptr)
+        return {};
+
+    const auto id = "0x" + juce::String::toHexString ((juce::pointer_sized_int) peer->getNativeHandle());
+    const auto info = runForOutput ({ "xwininfo", "-id", id });
+    if (! info.contains ("Absolute upper-left Y:"))
+        return {};
+
+    const juce::Rectangle<int> client { numberAfter (info, "Absolute upper-left X:"),
+                                        numberAfter (info, "Absolute upper-left Y:"),
+                                        numberAfter (info, "Width:"),
+                                        numberAfter (info, "Height:") };
+
+    // "_NET_FRAME_EXTENTS(CARDINAL) = left, right, top, bottom"
+    juce::StringArray extents;
+    extents.addTokens (runForOutput ({ "xprop", "-id", id, "_NET_FRAME_EXTENTS" }).fromFirstOccurrenceOf ("=", false, false), ",", {});
+    if (extents.size() != 4)
+        return client;
+
+    return juce::BorderSize<int> (extents[2].getIntValue(), extents[0].getIntValue(),
+                                  extents[3].getIntValue(), extents[1].getIntValue())
+        .addedTo (client);
+}
+
+// Moves the window as a person or the window manager would, from outside the
+// program, and answers once X has it there.
+bool moveWindowFromOutside (const juce::Component& window, juce::Point<int> topLeft)
+{
+    auto* peer = window.getPeer();
+    return peer != nullptr
+        && DesktopInput::xdotool ({ "windowmove", "--sync",
+                                    juce::String ((juce::pointer_sized_int) peer->getNativeHandle()),
+                                    juce::String (topLeft.x), juce::String (topLeft.y) });
+}
+
+struct TrayOnAScreen : ::testing::Test
 {
     CantrelPlayerAudioProcessor processor;
     std::unique_ptr<CantrelPlayerAudioProcessorEditor> editor;
     std::unique_ptr<AppLikeWindow> window;
     juce::Rectangle<int> usableArea;
 
+    explicit TrayOnAScreen (juce::Rectangle<int> screenIn) : screen (screenIn) {}
+
     void SetUp() override
     {
         const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
         ASSERT_NE (display, nullptr);
-        ASSERT_EQ (display->totalArea, juce::Rectangle<int> (0, 0, 1440, 900)) << "not the laptop-sized screen";
+        ASSERT_EQ (display->totalArea, screen) << "not the screen these tests are for";
         usableArea = display->userArea;
     }
+
+    const juce::Rectangle<int> screen;
 
     void showInWindow()
     {
@@ -81,16 +143,27 @@ struct TrayOnASmallScreen : ::testing::Test
         processor.pitchAnalyser.inputLevel = 0.5f;
     }
 
+    bool clickTheTab()
+    {
+        return DesktopInput::clickAt (Access::tunerTab (*editor).getScreenBounds().getCentre());
+    }
+
     void expectTheTrayOverTheContentWithEveryReadoutOnScreen()
     {
         auto& tray = Access::tunerTray (*editor);
-        auto& view = Access::tunerView (*editor);
 
         EXPECT_EQ (editor->getHeight(), 772) << "the window must keep its closed height";
 
         EXPECT_TRUE (tray.isShowing());
         EXPECT_EQ (tray.getBounds(), juce::Rectangle<int> (28, 312, 844, 404))
             << tray.getBounds().toString() << ": not laid over the content";
+
+        expectEveryReadoutOnScreen();
+    }
+
+    void expectEveryReadoutOnScreen()
+    {
+        auto& view = Access::tunerView (*editor);
 
         hearAnA();
         ASSERT_TRUE (pumpUntil ([&]
@@ -122,6 +195,34 @@ struct TrayOnASmallScreen : ::testing::Test
             const auto inGrab = onScreen - usableArea.getPosition();
             EXPECT_GT (ScreenCapture::countPixels (screen, inGrab, isInk), 10);
         }
+    }
+};
+
+// A laptop's screen: too low for the window grown for the tray.
+struct TrayOnASmallScreen : TrayOnAScreen
+{
+    TrayOnASmallScreen() : TrayOnAScreen ({ 0, 0, 1440, 900 }) {}
+};
+
+// Tall enough for the grown window, but not below where the window opens.
+struct TrayOnA1200HighScreen : TrayOnAScreen
+{
+    TrayOnA1200HighScreen() : TrayOnAScreen ({ 0, 0, 1400, 1200 }) {}
+
+    // Shows the window centred, where it opens on this screen. Now and then
+    // the toolkit puts a newly shown window in the screen's corner (it reads
+    // the position while the window manager is still framing the window), so
+    // the window is put back from outside when X has it elsewhere.
+    void showCentred()
+    {
+        showInWindow();
+        const auto centred = usableArea.getCentre() - juce::Point<int> (window->getWidth() / 2, window->getHeight() / 2);
+        if (windowOnTheXScreen (*window).getPosition() == centred)
+            return;
+
+        ASSERT_TRUE (moveWindowFromOutside (*window, centred));
+        ASSERT_TRUE (pumpUntil ([&] { return window->getPosition() == centred; }, 5000));
+        pumpMessages (100);
     }
 };
 } // namespace
@@ -165,5 +266,75 @@ TEST_F (TrayOnASmallScreen, AnEditorRestoredWithTheTrayOpenGivesBackTheHeightItC
         << "the window stayed " << window->getHeight() << " pixels tall";
     pumpMessages (300);
 
+    expectTheTrayOverTheContentWithEveryReadoutOnScreen();
+}
+
+TEST_F (TrayOnA1200HighScreen, TheWindowMovesUpJustEnoughToGrowForTheTrayAndShrinksWhenItCloses)
+{
+    constexpr int growth = 1024 - 772;
+
+    ASSERT_NO_FATAL_FAILURE (showCentred());
+    ASSERT_EQ (editor->getHeight(), 772);
+    const auto closed = windowOnTheXScreen (*window);
+    ASSERT_FALSE (closed.isEmpty()) << "X gave no geometry for the window";
+    ASSERT_TRUE (usableArea.contains (closed)) << closed.toString();
+    ASSERT_LE (closed.getHeight() + growth, usableArea.getHeight()) << "the grown window must fit the screen's height";
+    ASSERT_GT (closed.getBottom() + growth, usableArea.getBottom()) << "grown in place it must end below the screen";
+
+    ASSERT_TRUE (clickTheTab());
+    ASSERT_TRUE (pumpUntil ([&] { return processor.tunerTrayOpen.load() && editor->getHeight() == 1024; }, 5000))
+        << "the window stayed " << editor->getHeight() << " pixels tall: the tray was laid over the content";
+    pumpMessages (300); // the window manager has placed the grown window by now
+
+    const auto grown = windowOnTheXScreen (*window);
+    EXPECT_EQ (grown.getHeight(), closed.getHeight() + growth) << grown.toString();
+    EXPECT_EQ (grown.getBottom(), usableArea.getBottom()) << grown.toString() << ": not moved up just enough";
+    EXPECT_GE (grown.getY(), usableArea.getY()) << grown.toString();
+    EXPECT_EQ (grown.getX(), closed.getX()) << grown.toString();
+
+    // Below the content, not over it.
+    auto& tray = Access::tunerTray (*editor);
+    EXPECT_TRUE (tray.isShowing());
+    EXPECT_EQ (tray.getBounds(), juce::Rectangle<int> (28, 724, 844, 244)) << tray.getBounds().toString();
+    expectEveryReadoutOnScreen();
+    EXPECT_TRUE (processor.pitchAnalyser.enabled.load());
+
+    // Closing shrinks the window where it now is.
+    ASSERT_TRUE (clickTheTab());
+    ASSERT_TRUE (pumpUntil ([&] { return ! processor.tunerTrayOpen.load() && editor->getHeight() == 772; }, 5000))
+        << "the window stayed " << editor->getHeight() << " pixels tall";
+    pumpMessages (300);
+    const auto shrunk = windowOnTheXScreen (*window);
+    EXPECT_EQ (shrunk.getHeight(), closed.getHeight()) << shrunk.toString();
+    EXPECT_EQ (shrunk.getY(), grown.getY()) << shrunk.toString();
+    EXPECT_FALSE (tray.isVisible());
+
+    // From there the grown window fits as it is: the next opening grows it in place.
+    ASSERT_TRUE (clickTheTab());
+    ASSERT_TRUE (pumpUntil ([&] { return editor->getHeight() == 1024; }, 5000));
+    pumpMessages (300);
+    EXPECT_EQ (windowOnTheXScreen (*window), grown);
+}
+
+TEST_F (TrayOnA1200HighScreen, AGrownWindowMovedBelowTheScreenFromOutsideIsNotMovedBack)
+{
+    showInWindow();
+    ASSERT_TRUE (moveWindowFromOutside (*window, { window->getX(), 100 }));
+    ASSERT_TRUE (pumpUntil ([&] { return window->getY() == 100; }, 5000));
+
+    // Grown where it is: it fits there.
+    ASSERT_TRUE (clickTheTab());
+    ASSERT_TRUE (pumpUntil ([&] { return editor->getHeight() == 1024; }, 5000));
+    pumpMessages (300);
+    const auto grown = windowOnTheXScreen (*window);
+    ASSERT_EQ (grown.getY(), 100) << grown.toString();
+
+    // Moved down so that it ends below the screen: that place is kept and the
+    // tray goes over the content, in the closed height, to stay on the screen.
+    ASSERT_TRUE (moveWindowFromOutside (*window, { window->getX(), 300 }));
+    ASSERT_TRUE (pumpUntil ([&] { return editor->getHeight() == 772; }, 5000))
+        << "the window stayed " << editor->getHeight() << " pixels tall";
+    pumpMessages (300);
+    EXPECT_EQ (windowOnTheXScreen (*window).getY(), 300) << windowOnTheXScreen (*window).toString();
     expectTheTrayOverTheContentWithEveryReadoutOnScreen();
 }

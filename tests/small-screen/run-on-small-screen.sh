@@ -1,7 +1,11 @@
 #!/usr/bin/env bash
-# Runs the command on a private 1440 x 900 X screen managed by openbox, as on a
-# laptop's desktop, and answers the command's exit status.
+# Runs the command on a private X screen of the given size (WIDTHxHEIGHT, e.g.
+# 1440x900 as on a laptop) managed by openbox, and answers the command's exit
+# status. Usage: run-on-small-screen.sh SIZE COMMAND...
 set -u
+
+size=${1:?screen size WIDTHxHEIGHT}
+shift
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/cantrel-small-screen-XXXXXX")
 xvfb_pid=""
@@ -15,7 +19,7 @@ trap cleanup EXIT
 
 # The server picks a free display number itself and writes it to fd 3, so
 # servers started side by side never collide.
-Xvfb -displayfd 3 -screen 0 1440x900x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
 xvfb_pid=$!
 for _ in $(seq 100); do
     [[ -s "$work/display" ]] && break

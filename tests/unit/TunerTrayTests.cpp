@@ -146,6 +146,39 @@ TEST (TunerTrayGeometry, AGrownWindowFitsOnlyWithinTheUsableAreaFromTopToBottom)
             << c.window.toString() << " + " << c.growth << " in " << c.usable.toString();
 }
 
+TEST (TunerTrayGeometry, AWindowThatWouldEndBelowTheUsableAreaMovesUpJustEnoughIfTheAreaIsTallEnough)
+{
+    struct Case
+    {
+        juce::Rectangle<int> window;
+        int growth;
+        juce::Rectangle<int> usable;
+        std::optional<int> top;
+    };
+
+    const juce::Rectangle<int> screen1200 { 0, 0, 1400, 1200 };
+    const juce::Rectangle<int> belowAPanel { 0, 30, 1920, 1170 };
+    const juce::Rectangle<int> laptop { 0, 0, 1440, 900 };
+    const juce::Rectangle<int> secondScreen { 1400, 100, 1400, 1200 };
+    const Case table[] = {
+        { { 250, 197, 900, 806 }, 252, screen1200, 142 },          // centred: ends at 1255, moves up 55
+        { { 250, 100, 900, 806 }, 252, screen1200, 100 },          // ends at 1158: stays
+        { { 250, 142, 900, 806 }, 252, screen1200, 142 },          // ends on the last row: stays
+        { { 250, 143, 900, 806 }, 252, screen1200, 142 },          // one row lower: up by one
+        { { 250, 394, 900, 806 }, 0, screen1200, 394 },            // nothing to grow, ends on the last row
+        { { 250, 197, 900, 806 }, 252, belowAPanel, 142 },         // to the area's bottom, not the screen's
+        { { 250, 500, 900, 806 }, 364, belowAPanel, 30 },          // exactly the area's height: its top
+        { { 250, 500, 900, 806 }, 365, belowAPanel, std::nullopt }, // one row taller than the area
+        { { 270, 47, 900, 806 }, 252, laptop, std::nullopt },      // 1058 on a 900-high screen
+        { { 1650, 600, 900, 806 }, 252, secondScreen, 242 },       // measured on its own screen
+        { { 250, -20, 900, 806 }, 252, screen1200, -20 },          // placed above the top: not moved down
+    };
+
+    for (const auto& c : table)
+        EXPECT_EQ (TunerTrayGeometry::topForGrownWindow (c.window, c.growth, c.usable), c.top)
+            << c.window.toString() << " + " << c.growth << " in " << c.usable.toString();
+}
+
 TEST_F (TunerTray, OpeningGrowsTheWindowStepByStepAndSwitchesTheAnalyserOn)
 {
     CantrelPlayerAudioProcessorEditor editor (processor);

@@ -32,24 +32,37 @@ if [[ ! -s "$work/display" ]]; then
 fi
 export DISPLAY=":$(head -n1 "$work/display")"
 
-openbox --sm-disable >"$work/openbox.log" 2>&1 &
-wm_pid=$!
 # Openbox has taken the screen once it names its check window on the root
 # (read with xprop where x11-utils is installed; otherwise give it two seconds).
 wm_ready() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; }
-if command -v xprop >/dev/null; then
+# On a busy machine openbox now and then fails to open a display that has
+# only just come up; it is started again rather than failing the tests.
+start_openbox() {
+    openbox --sm-disable >"$work/openbox.log" 2>&1 &
+    wm_pid=$!
+    if ! command -v xprop >/dev/null; then
+        sleep 2
+        return 0
+    fi
     for _ in $(seq 100); do
-        wm_ready && break
+        wm_ready && return 0
+        kill -0 "$wm_pid" 2>/dev/null || break
         sleep 0.1
     done
-    if ! wm_ready; then
-        echo "openbox did not start" >&2
-        cat "$work/openbox.log" >&2
-        exit 1
+    wm_ready
+}
+started=0
+for attempt in 1 2 3; do
+    if start_openbox; then
+        started=1
+        break
     fi
-else
-    sleep 2
-fi
+    kill "$wm_pid" 2>/dev/null && wait "$wm_pid" 2>/dev/null
+    echo "openbox did not start (attempt $attempt):" >&2
+    cat "$work/openbox.log" >&2
+    sleep 0.5
+done
+(( started )) || exit 1
 
 "$@"
 status=$?

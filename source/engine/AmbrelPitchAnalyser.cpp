@@ -1,4 +1,5 @@
 #include "AmbrelPitchAnalyser.h"
+#include "platform/ThreadStopping.h"
 
 #include <cmath>
 
@@ -109,7 +110,7 @@ AmbrelPitchAnalyser::~AmbrelPitchAnalyser()
 
 void AmbrelPitchAnalyser::stopAnalysis()
 {
-    analysisThread.stopThread (threadStopWaitMs);
+    ThreadStopping::stopWithoutForce (analysisThread, threadStopWaitMs);
 }
 
 void AmbrelPitchAnalyser::prepare (double deviceSampleRate)

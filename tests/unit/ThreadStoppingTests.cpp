@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <memory>
 
 // Each of the system's threads is stopped while it is busy: it must see the
@@ -204,6 +205,50 @@ TEST (ThreadStopping, DestroyingTheProcessorStopsTheReaderInsideARead)
 
     EXPECT_TRUE (flags.sawStop.load());
     EXPECT_FALSE (log.mentionsAKill()) << log.text();
+}
+
+// Most of a frame's analysis is one long loop: a thread that is being stopped
+// leaves the frame there and publishes nothing, while the same frame analysed
+// on a thread that goes on gives its pitch.
+TEST (ThreadStopping, TheAnalysisLeavesAFrameUnfinishedWhenItsThreadIsStopping)
+{
+    struct Analysing : juce::Thread
+    {
+        Analysing (AmbrelPitchAnalyser& a, AmbrelPitchAnalyser::AnalysisFrame& f, bool stop)
+            : juce::Thread ("analysing"), analyser (a), frame (f), stopFirst (stop) {}
+
+        void run() override
+        {
+            if (stopFirst)
+                signalThreadShouldExit();
+            analyser.analyseFrame (frame);
+        }
+
+        AmbrelPitchAnalyser& analyser;
+        AmbrelPitchAnalyser::AnalysisFrame& frame;
+        const bool stopFirst;
+    };
+
+    AmbrelPitchAnalyser analyser;
+    analyser.enabled = true;
+    AmbrelPitchAnalyser::AnalysisFrame frame;
+    frame.sampleRate = 48000.0;
+    for (int i = 0; i < AmbrelPitchAnalyser::frameLength; ++i)
+        frame.samples[(size_t) i] = 0.5f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 220.0 * i / 48000.0);
+
+    for (const bool stopping : { true, false })
+    {
+        SCOPED_TRACE (stopping ? "stopping" : "going on");
+        analyser.pitchHz = -1.0f;
+        Analysing thread (analyser, frame, stopping);
+        thread.startThread();
+        ASSERT_TRUE (thread.waitForThreadToExit (60000));
+
+        if (stopping)
+            EXPECT_EQ (analyser.pitchHz.load(), -1.0f);
+        else
+            EXPECT_NEAR (analyser.pitchHz.load(), 220.0f, 0.5f);
+    }
 }
 
 // A compressed song read on a thread that is being stopped is given up rather

@@ -42,6 +42,6 @@ cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_
 cmake --build build-tsan -j "$jobs" --target cantrel_unit_tests
 (cd build-tsan && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
     ctest --no-tests=error --output-on-failure -j "$jobs" \
-          -R "Concurrency|PlaybackAudio|TransportOperations|PitchAnalyser|CompressedFormatsThreads|EditorTuning|StateFileReading")
+          -R "Concurrency|PlaybackAudio|TransportOperations|PitchAnalyser|CompressedFormatsThreads|EditorTuning|StateFileReading|ThreadStopping")
 
 echo "All test runs passed."

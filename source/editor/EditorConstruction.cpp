@@ -8,6 +8,7 @@
 #include "TunerTabButton.h"
 #include "TunerView.h"
 #include "engine/StandaloneTunerInput.h"
+#include "platform/ThreadStopping.h"
 
 #include <cstring>
 
@@ -222,7 +223,9 @@ CantrelPlayerAudioProcessorEditor::~CantrelPlayerAudioProcessorEditor()
 
     fileChooser.reset();
 
-    analysisPool.removeAllJobs (true, 3000);
+    // A running analysis is told to stop and checks that between steps; the
+    // worker ends here, never killed, before the pool is destroyed.
+    ThreadStopping::stopPoolWithoutForce (analysisPool, 3000, "the tuning analysis");
 
     // The children still refer to the look-and-feel until they are destroyed
     // after this body, so it is detached here and destroyed last.

@@ -1,4 +1,5 @@
 #include "AmbrelPitchAnalyser.h"
+#include "platform/ThreadStopping.h"
 
 #include <cmath>
 
@@ -109,7 +110,7 @@ AmbrelPitchAnalyser::~AmbrelPitchAnalyser()
 
 void AmbrelPitchAnalyser::stopAnalysis()
 {
-    analysisThread.stopThread (threadStopWaitMs);
+    ThreadStopping::stopWithoutForce (analysisThread, threadStopWaitMs);
 }
 
 void AmbrelPitchAnalyser::prepare (double deviceSampleRate)
@@ -278,9 +279,16 @@ void AmbrelPitchAnalyser::analyseFrame (AnalysisFrame& frame)
     float d[largestLag + 1];
     float dn[largestLag + 1];
 
+    // The difference function is nearly all of a frame's work: a thread that
+    // is being stopped leaves the frame unfinished and publishes nothing.
+    constexpr int lagsBetweenStopChecks = 64;
+
     d[0] = 0.0f;
     for (int tau = 1; tau <= tauMax; ++tau)
     {
+        if (tau % lagsBetweenStopChecks == 0 && juce::Thread::currentThreadShouldExit())
+            return;
+
         double acc = 0.0;
         for (int i = 0; i < window; ++i)
         {

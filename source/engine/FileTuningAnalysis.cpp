@@ -1,6 +1,7 @@
 #include "PluginProcessor.h"
 #include "AudioFileOpening.h"
 #include "platform/CompressedAudioFormats.h"
+#include "platform/ThreadStopping.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -97,15 +98,6 @@ void addFramePeaks (const float* m, int low, int high, double rate,
         sum.add (cents, std::sqrt ((double) magnitude));
     }
 }
-
-// The editor's analysis pool asks its running job to stop when the editor
-// closes; a slow file (a network share, a long compressed song) then ends
-// between windows instead of holding the closing editor up.
-bool runningJobWasAskedToStop()
-{
-    const auto* job = juce::ThreadPoolJob::getCurrentThreadPoolJob();
-    return job != nullptr && job->shouldExit();
-}
 } // namespace
 
 CantrelPlayerAudioProcessor::FileTuningResult CantrelPlayerAudioProcessor::analyseFileTuning (const juce::File& file)
@@ -142,7 +134,10 @@ CantrelPlayerAudioProcessor::FileTuningResult CantrelPlayerAudioProcessor::analy
 
     for (int k = 0; k < numFrames; ++k)
     {
-        if (runningJobWasAskedToStop())
+        // The editor's pool asks its running job to stop when the editor
+        // closes; a slow file then ends between frames instead of holding the
+        // closing editor up.
+        if (ThreadStopping::currentWorkShouldStop())
             return failure (unreadable);
 
         readBuffer.clear();

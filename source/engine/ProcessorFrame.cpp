@@ -1,6 +1,7 @@
 #include "PluginProcessor.h"
 #include "editor/PluginEditor.h"
 #include "platform/CompressedAudioFormats.h"
+#include "platform/ThreadStopping.h"
 
 CantrelPlayerAudioProcessor::CantrelPlayerAudioProcessor()
     : juce::AudioProcessor (BusesProperties()
@@ -15,6 +16,10 @@ CantrelPlayerAudioProcessor::CantrelPlayerAudioProcessor()
 CantrelPlayerAudioProcessor::~CantrelPlayerAudioProcessor()
 {
     cancelPendingUpdate();
+
+    // Asked first, so that a read under way ends early: detaching the source
+    // below waits for the reader to leave it.
+    readerThread.signalThreadShouldExit();
     stop();
 
     {
@@ -23,7 +28,7 @@ CantrelPlayerAudioProcessor::~CantrelPlayerAudioProcessor()
         readerSource.reset();
     }
 
-    readerThread.stopThread (2000);
+    ThreadStopping::stopWithoutForce (readerThread, 2000);
 }
 
 const juce::String CantrelPlayerAudioProcessor::getName() const { return "Cantrel Player"; }

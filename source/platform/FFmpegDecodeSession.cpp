@@ -1,6 +1,7 @@
 #include "platform/FFmpegDecodeSession.h"
 
 #include "platform/FFmpegFrameConversion.h"
+#include "platform/ThreadStopping.h"
 
 extern "C"
 {
@@ -222,9 +223,14 @@ bool FFmpegDecodeSession::scanPackets()
     int64_t totalDuration = 0;
     // One pass over the packets (no decoding beyond the first frame) gives the
     // exact length and where every packet lies; the first frame gives the
-    // sample rate and channel count the decoder really produces.
+    // sample rate and channel count the decoder really produces. On a long
+    // song that pass takes a while, so a thread that is being stopped (a
+    // tuning analysis whose editor closes) gives the opening up.
     for (;;)
     {
+        if (ThreadStopping::currentWorkShouldStop())
+            return false;
+
         const auto result = av_read_frame (format, packet);
 
         if (result == AVERROR_EOF)
@@ -407,8 +413,10 @@ const juce::AudioBuffer<float>* FFmpegDecodeSession::blockFor (int packetIndex)
     if (! positionBefore (packetIndex))
         return nullptr;
 
+    // A jump decodes up to a whole segment; a thread that is being stopped
+    // reads the rest as silence instead. What was decoded stays exact.
     while (nextPacket >= 0 && nextPacket <= packetIndex)
-        if (decodeNextPacket() < 0)
+        if (ThreadStopping::currentWorkShouldStop() || decodeNextPacket() < 0)
             break;
 
     return cache->find (packetIndex);

@@ -1,4 +1,5 @@
 #include "engine/AmbrelPitchAnalyser.h"
+#include "support/LogCapture.h"
 #include "support/TestTones.h"
 
 #include <gtest/gtest.h>
@@ -355,6 +356,7 @@ TEST (PitchAnalyser, FloodedCaptureDropsWholeFramesAndStopsCleanly)
     // stopping (twice) and destroying while busy must return.
     // 68 x 1200 samples hold whole cycles of 440 Hz, so repeats join seamlessly.
     const auto tone = TestTones::sine (440.0, 0.5, 48000.0, 68 * 1200);
+    LogCapture log;
 
     for (int round = 0; round < 3; ++round)
     {
@@ -379,6 +381,8 @@ TEST (PitchAnalyser, FloodedCaptureDropsWholeFramesAndStopsCleanly)
                 analyser.stopAnalysis();
         }
     }
+
+    EXPECT_FALSE (log.mentionsAKill()) << log.text();
 }
 
 //==============================================================================

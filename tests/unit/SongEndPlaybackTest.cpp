@@ -57,7 +57,7 @@ juce::File writeMarkedSong (const TempFolder& temp, double fileRate = rate)
         if (t >= 1.1 && t < 1.2)
             v += 0.4 * std::sin (tau * 1000.0 * (t - 1.1)) * std::sin (juce::MathConstants<double>::pi * (t - 1.1) / 0.1);
         if (t >= 1.5)
-            v += 0.4 * std::sin (tau * 300.0 * t);
+            v += 0.4 * std::sin (tau * 300.0 * t + 1.0); // its last sample is not 0
         return (float) v;
     };
 

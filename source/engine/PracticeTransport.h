@@ -38,6 +38,7 @@ public:
     // Moves to the source's last sample and one past it, exactly (a position
     // in output samples can fall short of it once converted to the source's rate).
     void setPositionToEnd();
+
     double getCurrentPosition() const;
     double getLengthInSeconds() const;
     bool hasStreamFinished() const;

@@ -115,8 +115,9 @@ private:
 
     // Audio-block helpers; the caller holds audioLock.
     void renderSongBlock (int numSamples);
-    void wrapLoopIfDue();
+    bool wrapLoopIfDue();
     void stopOnceEndIsHeard();
+    bool songEndHeard() const noexcept;
     void mixSongInto (juce::AudioBuffer<float>& buffer, int numSamples) const;
 
     // Song position of the audio being output now: the transport's position

@@ -1,5 +1,7 @@
 #include "PracticeTransport.h"
 
+#include <cmath>
+
 PracticeTransport::~PracticeTransport()
 {
     setSource (nullptr);
@@ -73,6 +75,17 @@ void PracticeTransport::setPosition (double seconds)
         setNextReadPosition ((juce::int64) (seconds * sampleRate));
 }
 
+void PracticeTransport::setPositionToEnd()
+{
+    if (positionableSource == nullptr)
+        return;
+
+    positionableSource->setNextReadPosition (positionableSource->getTotalLength());
+
+    if (resamplerSource != nullptr)
+        resamplerSource->flushBuffers();
+}
+
 double PracticeTransport::getCurrentPosition() const
 {
     return sampleRate > 0.0 ? (double) getNextReadPosition() / sampleRate : 0.0;
@@ -120,7 +133,21 @@ void PracticeTransport::getNextAudioBlock (const juce::AudioSourceChannelInfo& i
         return;
     }
 
-    masterSource->getNextAudioBlock (info);
+    // Past the end of the source there is only silence, so it is made here
+    // rather than waiting on the read-ahead: a buffer that has not yet caught
+    // up with a position past the end would hold the position still.
+    if (! positionableSource->isLooping()
+        && positionableSource->getNextReadPosition() >= positionableSource->getTotalLength())
+    {
+        info.clearActiveBufferRegion();
+        const double sourcePerOutput = 1.0 / outputPerSourceSample();
+        positionableSource->setNextReadPosition (positionableSource->getNextReadPosition()
+                                                 + (juce::int64) std::ceil (info.numSamples * sourcePerOutput));
+    }
+    else
+    {
+        masterSource->getNextAudioBlock (info);
+    }
 
     // Past the end of the source the transport stops by itself, unless its
     // owner stops it once what was read has been played out.

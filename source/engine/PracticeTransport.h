@@ -34,6 +34,11 @@ public:
     void setStopsAtEnd (bool shouldStop) noexcept { stopsAtEnd = shouldStop; }
 
     void setPosition (double seconds);
+
+    // Moves to the source's last sample and one past it, exactly (a position
+    // in output samples can fall short of it once converted to the source's rate).
+    void setPositionToEnd();
+
     double getCurrentPosition() const;
     double getLengthInSeconds() const;
     bool hasStreamFinished() const;

@@ -16,6 +16,10 @@ void CantrelPlayerAudioProcessor::prepareToPlay (double sampleRate, int samplesP
     // one read, so the transport's resampler is sized for that, not the block.
     transport.prepareToPlay (juce::jmax (samplesPerBlock, stretch.inputBuffer.getNumSamples()), sampleRate);
 
+    // The song's end is decided per block, on either path (a loop reaching it
+    // wraps, otherwise playback stops there), so the transport never stops itself.
+    transport.setStopsAtEnd (false);
+
     pitchAnalyser.prepare (sampleRate);
     prepared = true;
     publishTransportState();
@@ -59,8 +63,9 @@ void CantrelPlayerAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer
         if (prepared && readerSource != nullptr && transport.isPlaying())
         {
             renderSongBlock (numSamples);
-            wrapLoopIfDue();
-            stopOnceEndIsHeard();
+
+            if (! wrapLoopIfDue())
+                stopOnceEndIsHeard();
         }
 
         publishTransportState();
@@ -103,10 +108,6 @@ void CantrelPlayerAudioProcessor::renderSongBlock (int numSamples)
         stretch.fadeLength = stretch.fadeSamples();
         stretch.fadeRemaining = stretch.fadeLength;
     }
-
-    // The stretcher still holds song when the source runs out; the straight
-    // path has nothing in hand and lets the transport stop there by itself.
-    transport.setStopsAtEnd (stretch.bypassed);
 
     const float factor = (float) std::pow (2.0, (double) ((float) semitones / 12.0f));
     const int inputCapacity = stretch.inputBuffer.getNumSamples();
@@ -184,39 +185,58 @@ void CantrelPlayerAudioProcessor::renderSongBlock (int numSamples)
     }
 }
 
-void CantrelPlayerAudioProcessor::wrapLoopIfDue()
+bool CantrelPlayerAudioProcessor::wrapLoopIfDue()
 {
     const double start = loopStartSeconds.load();
-    const double end = loopEndSeconds.load();
+    const double setEnd = loopEndSeconds.load();
 
-    if (! loopEnabled.load() || ! (end > start))
-        return;
+    if (! loopEnabled.load() || ! (setEnd > start))
+        return false;
 
-    if (heardPositionSeconds() < end)
-        return;
+    // A loop reaching to or past the song's end wraps where the song ends,
+    // rather than stopping there or playing silence up to its set end.
+    const double end = juce::jmin (setEnd, transport.getLengthInSeconds());
+
+    if (! (end > start) || (heardPositionSeconds() < end && ! songEndHeard()))
+        return false;
 
     const double rate = transport.getSampleRate();
     if (rate > 0.0)
         transport.setNextReadPosition ((juce::int64) (start * rate));
 
     stretch.reset();
+    return true;
 }
 
 void CantrelPlayerAudioProcessor::stopOnceEndIsHeard()
 {
+    if (! songEndHeard())
+        return;
+
+    // What the stretcher still holds lies past the end, and the read position
+    // has run on into silence: Play pressed here must find neither.
+    transport.stop();
+    transport.setPositionToEnd();
+    stretch.reset();
+}
+
+bool CantrelPlayerAudioProcessor::songEndHeard() const noexcept
+{
     const auto totalLength = transport.getTotalLength();
     const auto readPosition = transport.getNextReadPosition();
 
-    if (stretch.bypassed || readPosition < totalLength)
-        return;
+    if (readPosition < totalLength)
+        return false;
+
+    if (stretch.bypassed)
+        return true;
 
     // Past the end the transport reads silence into the stretcher until the
     // song it held has come out; a second of song past the end is plainly enough.
     const double heardSamples = (double) readPosition - stretch.heldSongSamples();
     const double limit = (double) totalLength + juce::jmax (transport.getSampleRate(), 0.0);
 
-    if (heardSamples >= (double) totalLength || (double) readPosition >= limit)
-        transport.stop();
+    return heardSamples >= (double) totalLength || (double) readPosition >= limit;
 }
 
 double CantrelPlayerAudioProcessor::heardPositionSeconds() const noexcept

@@ -51,12 +51,36 @@ TEST (AudioThreadAllocations, NoneWhilePlayingSeekingLoopingAndChangingSettings)
               p->loopEndSeconds = here + 0.2;
               p->loopEnabled = true;
           }, 300 },
+        { "loop past the song's end wraps where the song ends", [] (PlaybackHarness& p)
+          {
+              p->loopStartSeconds = 29.3;
+              p->loopEndSeconds = 31.0;
+              p->setPositionSeconds (29.6);
+          }, 300 },
+        { "loop back inside the song", [] (PlaybackHarness& p)
+          {
+              p->loopStartSeconds = 5.0;
+              p->loopEndSeconds = 6.0;
+              p->setPositionSeconds (5.5);
+          }, 100 },
         { "loop off, back to 100 % and no shift", [] (PlaybackHarness& p)
           {
               p->loopEnabled = false;
               p.setParameter ("baseSpeed", 100.0f);
               p.setParameter ("pitchSemitones", 0.0f);
           }, 150 },
+        { "loop to the song's end at 100 %", [] (PlaybackHarness& p)
+          {
+              p->loopStartSeconds = 29.3;
+              p->loopEndSeconds = 30.0;
+              p->loopEnabled = true;
+              p->setPositionSeconds (29.6);
+          }, 300 },
+        { "loop off", [] (PlaybackHarness& p)
+          {
+              p->loopEnabled = false;
+              p->setPositionSeconds (10.0);
+          }, 50 },
         { "pause and play", [] (PlaybackHarness& p)
           {
               p->pause();
@@ -71,6 +95,20 @@ TEST (AudioThreadAllocations, NoneWhilePlayingSeekingLoopingAndChangingSettings)
         step.change (h);
         EXPECT_EQ (renderCountingAllocations (h, step.blocks), 0) << step.what;
         EXPECT_TRUE (h->isPlaying()) << step.what;
+    }
+
+    // The song's end on either path: playback stops there by itself, and
+    // Play pressed there finds nothing to play.
+    for (const float speed : { 100.0f, 75.0f })
+    {
+        h.setParameter ("baseSpeed", speed);
+        h->setPositionSeconds (29.7);
+        h->play();
+        EXPECT_EQ (renderCountingAllocations (h, 150), 0) << "to the end at " << speed << " %";
+        EXPECT_FALSE (h->isPlaying()) << speed << " %";
+
+        h->play();
+        EXPECT_EQ (renderCountingAllocations (h, 20), 0) << "Play at the end at " << speed << " %";
     }
 }
 

@@ -24,10 +24,18 @@ void spinFor (int milliseconds)
         juce::Thread::yield();
 }
 
-void waitUntil (const std::atomic<bool>& flag)
+// Waits for the flag, at most 30 s, so that a thread that never gets there
+// fails its test instead of holding up the run.
+bool waitUntil (const std::atomic<bool>& flag)
 {
+    const auto end = juce::Time::getMillisecondCounter() + 30000;
     while (! flag.load())
+    {
+        if (juce::Time::getMillisecondCounter() > end)
+            return false;
         juce::Thread::sleep (1);
+    }
+    return true;
 }
 } // namespace
 
@@ -61,7 +69,7 @@ TEST (ThreadStopping, AThreadIsWaitedForAndReportedWhenItOutlastsThePatience)
         LogCapture log;
         Worker worker (c.stepMs);
         worker.startThread();
-        waitUntil (worker.running);
+        ASSERT_TRUE (waitUntil (worker.running));
 
         EXPECT_EQ (ThreadStopping::stopWithoutForce (worker, c.endsInTime ? 10000 : 50), c.endsInTime);
         EXPECT_TRUE (worker.finished.load());
@@ -110,7 +118,7 @@ TEST (ThreadStopping, ClosingTheEditorWaitsForThePoolWorkerToEndByItself)
     {
         CantrelPlayerAudioProcessorEditor editor (processor);
         CantrelEditorTestAccess::analysisPool (editor).addJob (new SlowToFreeJob (started, freed), true);
-        waitUntil (started);
+        ASSERT_TRUE (waitUntil (started));
     }
 
     EXPECT_TRUE (freed.load());
@@ -190,7 +198,14 @@ TEST (ThreadStopping, DestroyingTheProcessorStopsTheReaderInsideARead)
 
     compressed_fixtures::TemporaryFolder folder;
     const auto file = folder.getChild ("song.slow");
-    ASSERT_TRUE (file.replaceWithText ("slow"));
+    // Opening refuses a compressed file that claims more frames than its bytes
+    // can hold, so the file is as large as a real minute of audio could be.
+    {
+        juce::MemoryOutputStream bytes;
+        bytes.writeString ("slow");
+        bytes.writeRepeatedByte (0, 64 * 1024);
+        ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getDataSize()));
+    }
 
     LogCapture log;
     Flags flags;
@@ -199,7 +214,7 @@ TEST (ThreadStopping, DestroyingTheProcessorStopsTheReaderInsideARead)
     EditorTestSupport::setLibraries (*processor, { { "Practice", { { "Slow", 60.0, file } } } }, 0, 0);
     processor->prepareToPlay (44100.0, 512);
     processor->loadCurrentSource();
-    waitUntil (flags.reading);
+    ASSERT_TRUE (waitUntil (flags.reading)) << "the song's reads never reached the slow part";
 
     processor.reset();
 

@@ -410,11 +410,12 @@ int AmbrelPitchAnalyser::lowerFundamentalLag (const float* x, const float* dn, i
 // A looped sample repeats at its loop length, and two notes a fourth or fifth
 // apart repeat at a common multiple of their periods, without any sound at
 // the lower frequency. A low string with a weak fundamental still sounds it:
-// the sampled guitars' E2 and D2 hold their fundamental 31 dB or less under
-// the partials they share with the octave above, while looped samples and
-// notes ringing under another hold 45 dB or more under them. So the lower
-// candidate is taken when its fundamental, which no harmonic of the higher
-// candidate explains, lies less than 38 dB under that candidate's harmonics.
+// the sampled guitars' E2 and D2 hold their fundamental at most 31.6 dB under
+// the partials they share with the octave above, while in looped samples and
+// under notes ringing under another the lower candidate's fundamental lies
+// 44.8 dB or more under them. So the lower candidate is taken when its
+// fundamental, which no harmonic of the higher candidate explains, lies less
+// than 38 dB under that candidate's harmonics (its first twelve, to 5 kHz).
 bool AmbrelPitchAnalyser::fundamentalIsHeard (double lower, int k, double rate) const noexcept
 {
     const double binHz = rate / spectrumSize;

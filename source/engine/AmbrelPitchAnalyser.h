@@ -80,7 +80,7 @@ private:
     int lowerFundamentalLag (const float* x, const float* dn, int candidate, int tauMin, int tauMax, double rate);
     void computeSpectrum (const float* x);
     bool fundamentalIsHeard (double lower, int k, double rate) const noexcept;
-    float harmonicPower (double frequency, double spacing) const noexcept;
+    float harmonicPower (double bin, double spacingBins) const noexcept;
     bool isEnabled() const noexcept { return enabled.load (std::memory_order_acquire); }
 
     AnalysisFrame frames[2];
@@ -93,8 +93,8 @@ private:
     double analysisRate = 48000.0;
     bool wasEnabled = false;
 
-    // The octave check's spectrum, made before the analysis thread starts so
-    // that the analysis never allocates.
+    // The octave check's spectrum, made with the analyser so that the
+    // analysis thread never allocates.
     static constexpr int spectrumOrder = 13;
     static constexpr int spectrumSize = 1 << spectrumOrder;
     std::unique_ptr<juce::dsp::FFT> spectrumTransform;

@@ -34,8 +34,10 @@ constexpr double holdSeconds = 3.0;
 constexpr double slotSeconds = 4.5;    // leaves the release of each note to die away
 constexpr double settleSeconds = 0.3;  // readings count from this long after the attack
 constexpr double leadInSeconds = 0.2;  // the tuner is already listening before the note
-constexpr double ringingHoldSeconds = 4.2;
-constexpr double ringingStartsBefore = 0.3;
+constexpr double ringingHoldSeconds = 4.2;  // held through the scored note's release
+constexpr double ringingStartsBefore = 0.3; // struck this long before the scored note
+// A release is scored while what rings under it stays 15 dB under it; past
+// that the two notes are a dyad, which no tuner names as one note.
 const double ringingScoredBelow = std::pow (10.0, -15.0 / 20.0);
 
 namespace Program

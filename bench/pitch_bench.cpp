@@ -54,6 +54,8 @@ void benchAnalyseFrame (int repetitions)
         { "sine 440 Hz", TestTones::sine (440.0, 0.5, rate, AmbrelPitchAnalyser::frameLength) },
         { "harmonic 82.4 Hz", TestTones::render ({ Tone { 82.41, 0.5, { 1.0, 0.8, 0.6, 0.5, 0.4 } } }, rate, AmbrelPitchAnalyser::frameLength) },
         { "noise (rejected)", TestTones::noise (0.3, AmbrelPitchAnalyser::frameLength) },
+        // The half period dips first; the octave check computes the spectrum.
+        { "weak-fundamental E2", TestTones::render ({ Tone { 82.41, 0.5, { 0.05, 1.0, 0.1, 0.5, 0.05, 0.3 } } }, rate, AmbrelPitchAnalyser::frameLength) },
     };
 
     std::printf ("\n## analyseFrame at 48 kHz (%d runs each; frame period %.1f ms)\n\n", repetitions, framePeriodMs);

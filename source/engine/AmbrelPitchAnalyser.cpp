@@ -1,6 +1,9 @@
 #include "AmbrelPitchAnalyser.h"
 #include "platform/ThreadStopping.h"
 
+#include <juce_dsp/juce_dsp.h>
+
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -15,58 +18,54 @@ constexpr double lowestPitch = 27.5;
 constexpr int largestLag = 2048;
 constexpr float dipThreshold = 0.12f;
 constexpr float acceptanceThreshold = 0.3f;
-constexpr float deeperDipRatio = 1.0f / 12.0f;
-constexpr float smallDipGap = 0.01f;
-constexpr float largeDipGap = 0.04f;
+constexpr int largestMultiple = 3;
+constexpr int evidenceHarmonics = 12; // of the higher candidate
+constexpr double evidenceTopHz = 5000.0;
+constexpr double fundamentalShare = 1.585e-4; // -38 dB
+constexpr double deeperResidualRatio = 0.5;
+constexpr double deeperResidualGap = 0.02;
 
 float clampUnit (float value) noexcept { return juce::jlimit (0.0f, 1.0f, value); }
 
-// A note whose fundamental is much weaker than its second or third harmonic
-// already dips under the threshold at a fraction of its period, which would
-// name it an octave or more too high. Its true period then shows as a clearly
-// deeper dip at a whole multiple of that candidate. A periodic note has about
-// equally deep dips at one, two and three periods, so it keeps its candidate.
-//
-// "Clearly deeper", measured on sampled guitars, basses, bowed, blown and
-// struck instruments, in two grades:
-// - under a twelfth of the candidate's dip and lower by more than 0.01: the
-//   true period of a weak-fundamental note dips under an eighteenth of its
-//   half-period dip, while a genuine period may have a dip up to nine times
-//   deeper at twice its lag (a string with a growing subharmonic), and a
-//   looped sample repeats almost perfectly at its loop length even when its
-//   period is already clean (dips near 0.001);
-// - under half of it and lower by more than 0.04: a candidate that shallow
-//   with a multiple that much cleaner is a strong overtone, not the note.
-bool isClearlyDeeper (float dip, float candidateDip) noexcept
+// What is left of the frame after subtracting the copy delayed by tau,
+// scaled to fit best: 1 - (normalised correlation)^2, over YIN's window. Unlike
+// the difference function it does not grow with the lag while the level
+// falls, as it does in a release.
+double levelFreeResidual (const float* x, int tau, int window) noexcept
 {
-    const float gap = candidateDip - dip;
-    return (dip < candidateDip * deeperDipRatio && gap > smallDipGap)
-        || (dip < candidateDip * 0.5f && gap > largeDipGap);
-}
+    double own = 0.0, delayed = 0.0, product = 0.0;
 
-int deeperDipAtMultiple (const float* dn, int candidate, int tauMin, int tauMax) noexcept
-{
-    for (int k = 2; k * candidate < tauMax; ++k)
+    for (int i = 0; i < window; ++i)
     {
-        // The candidate lies within a lag of its dip, and overtones a little
-        // sharp of the harmonic series move it by up to about 1 %, so the
-        // dip of the k-th multiple is looked for that far around k times it,
-        // never as far as the next multiple's.
-        const int reach = juce::jmin (k + k * candidate / 64, candidate / 2);
-        const int from = juce::jmax (tauMin, k * candidate - reach);
-        const int to = juce::jmin (tauMax - 1, k * candidate + reach);
-
-        int dip = from;
-        for (int tau = from + 1; tau <= to; ++tau)
-            if (dn[tau] < dn[dip])
-                dip = tau;
-
-        const bool isDip = dn[dip] <= dn[dip - 1] && dn[dip] <= dn[dip + 1];
-        if (isDip && isClearlyDeeper (dn[dip], dn[candidate]))
-            return dip;
+        own += (double) x[i] * x[i];
+        delayed += (double) x[i + tau] * x[i + tau];
+        product += (double) x[i] * x[i + tau];
     }
 
-    return candidate;
+    const double energies = own * delayed;
+    return energies > 0.0 ? 1.0 - product * product / energies : 1.0;
+}
+
+// The local minimum of the k-th multiple's dip, or -1 when there is none.
+int dipNearMultiple (const float* dn, int candidate, int k, int tauMin, int tauMax) noexcept
+{
+    // The candidate lies within a lag of its dip, and overtones a little
+    // sharp of the harmonic series move it by up to about 1 %, so the dip of
+    // the k-th multiple is looked for that far around k times it, never as
+    // far as the next multiple's.
+    const int reach = juce::jmin (k + k * candidate / 64, candidate / 2);
+    const int from = juce::jmax (tauMin, k * candidate - reach);
+    const int to = juce::jmin (tauMax - 1, k * candidate + reach);
+
+    if (from > to)
+        return -1;
+
+    int dip = from;
+    for (int tau = from + 1; tau <= to; ++tau)
+        if (dn[tau] < dn[dip])
+            dip = tau;
+
+    return dn[dip] <= dn[dip - 1] && dn[dip] <= dn[dip + 1] ? dip : -1;
 }
 } // namespace
 
@@ -101,7 +100,12 @@ void AmbrelPitchAnalyser::AnalysisThread::run()
 }
 
 //==============================================================================
-AmbrelPitchAnalyser::AmbrelPitchAnalyser() = default;
+AmbrelPitchAnalyser::AmbrelPitchAnalyser()
+    : spectrumTransform (std::make_unique<juce::dsp::FFT> (spectrumOrder))
+{
+    for (int i = 0; i < frameLength; ++i)
+        spectrumWindow[(size_t) i] = (float) (0.5 - 0.5 * std::cos (2.0 * juce::MathConstants<double>::pi * i / (frameLength - 1)));
+}
 
 AmbrelPitchAnalyser::~AmbrelPitchAnalyser()
 {
@@ -321,7 +325,7 @@ void AmbrelPitchAnalyser::analyseFrame (AnalysisFrame& frame)
     }
 
     if (best >= 0 && best < tauMax)
-        best = deeperDipAtMultiple (dn, best, tauMin, tauMax);
+        best = lowerFundamentalLag (x, dn, best, tauMin, tauMax, rate);
 
     if (best < 0)
     {
@@ -357,6 +361,105 @@ void AmbrelPitchAnalyser::analyseFrame (AnalysisFrame& frame)
         publish (0.0f, 0.0f);
     else
         publish (frequency, clampUnit (1.0f - b));
+}
+
+//==============================================================================
+// A note whose fundamental is much weaker than its second or third harmonic
+// already dips under the threshold at a fraction of its period, which would
+// name it an octave or a twelfth too high. Its true period then repeats the
+// waveform clearly better at twice or three times that candidate's lag, and
+// its fundamental is heard. Measured on sampled guitars from 0.3 s after the
+// attack until the release falls under the silence gate: the true period of
+// a weak-fundamental low string leaves at most 0.37 of the candidate's
+// residual (and at least 0.043 less), while the multiples that a note ringing
+// under another reaches, whose fundamental is heard, leave 0.69 of it or more.
+int AmbrelPitchAnalyser::lowerFundamentalLag (const float* x, const float* dn, int candidate, int tauMin, int tauMax,
+                                              double rate)
+{
+    const int window = frameLength - tauMax;
+    const double candidateResidual = levelFreeResidual (x, candidate, window);
+    bool haveSpectrum = false;
+    int best = candidate;
+    double bestResidual = candidateResidual;
+
+    // Of twice and three times the lag, the one that repeats the waveform
+    // best: a fifth ringing under the note can make twice the lag qualify
+    // when three times it is the note's own period.
+    for (int k = 2; k <= largestMultiple && k * candidate < tauMax; ++k)
+    {
+        const int dip = dipNearMultiple (dn, candidate, k, tauMin, tauMax);
+
+        if (dip < 0)
+            continue;
+
+        const double residual = levelFreeResidual (x, dip, window);
+
+        if (residual >= candidateResidual * deeperResidualRatio || candidateResidual - residual <= deeperResidualGap
+            || residual >= bestResidual)
+            continue;
+
+        if (! haveSpectrum)
+        {
+            computeSpectrum (x);
+            haveSpectrum = true;
+        }
+
+        if (fundamentalIsHeard (rate / dip, k, rate))
+        {
+            best = dip;
+            bestResidual = residual;
+        }
+    }
+
+    return best;
+}
+
+// A deeper dip at k times the lag says only that the waveform repeats there.
+// A looped sample repeats at its loop length, and two notes a fourth or fifth
+// apart repeat at a common multiple of their periods, without any sound at
+// the lower frequency. A low string with a weak fundamental still sounds it:
+// the sampled guitars' E2 and D2 hold their fundamental at most 31.6 dB under
+// the partials they share with the octave above, while in looped samples and
+// under notes ringing under another the lower candidate's fundamental lies
+// 44.8 dB or more under them. So the lower candidate is taken when its
+// fundamental, which no harmonic of the higher candidate explains, lies less
+// than 38 dB under that candidate's harmonics (its first twelve, to 5 kHz).
+bool AmbrelPitchAnalyser::fundamentalIsHeard (double lower, int k, double rate) const noexcept
+{
+    const double binHz = rate / spectrumSize;
+    const double spacing = lower / binHz;
+    const int count = juce::jmin (k * evidenceHarmonics, (int) (juce::jmin (evidenceTopHz, 0.45 * rate) / lower));
+    double shared = 0.0;
+
+    for (int m = k; m <= count; m += k)
+        shared += harmonicPower (m * spacing, spacing);
+
+    return harmonicPower (spacing, spacing) > shared * fundamentalShare;
+}
+
+void AmbrelPitchAnalyser::computeSpectrum (const float* x)
+{
+    for (int i = 0; i < frameLength; ++i)
+        spectrum[(size_t) i] = x[i] * spectrumWindow[(size_t) i];
+
+    std::fill (spectrum.begin() + frameLength, spectrum.end(), 0.0f);
+    spectrumTransform->performFrequencyOnlyForwardTransform (spectrum.data(), true);
+}
+
+// Power of the strongest bin within about 1 % of a partial (overtones run a
+// little sharp), never reaching a quarter of the way to the next one.
+float AmbrelPitchAnalyser::harmonicPower (double bin, double spacingBins) const noexcept
+{
+    const double reach = juce::jmin (juce::jmax (1.0, 0.01 * bin), 0.25 * spacingBins);
+    const int nearest = juce::jlimit (0, spectrumSize / 2, (int) std::lround (bin));
+    const int from = juce::jmin (nearest, juce::jmax (0, (int) std::ceil (bin - reach)));
+    const int to = juce::jmax (nearest, juce::jmin (spectrumSize / 2, (int) std::floor (bin + reach)));
+    float peak = 0.0f;
+
+    for (int i = from; i <= to; ++i)
+        peak = juce::jmax (peak, spectrum[(size_t) i]);
+
+    return peak * peak;
 }
 
 //==============================================================================

@@ -6,6 +6,9 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <memory>
+
+namespace juce::dsp { class FFT; }
 
 // Live-input pitch detection for the tuner. The audio thread mixes the input
 // to mono, decimates it to at most 48 kHz and fills two 4096-sample frames;
@@ -74,6 +77,10 @@ public:
 private:
     void pushAnalysisSample (float value) noexcept;
     void publish (float pitch, float clarity) noexcept;
+    int lowerFundamentalLag (const float* x, const float* dn, int candidate, int tauMin, int tauMax, double rate);
+    void computeSpectrum (const float* x);
+    bool fundamentalIsHeard (double lower, int k, double rate) const noexcept;
+    float harmonicPower (double bin, double spacingBins) const noexcept;
     bool isEnabled() const noexcept { return enabled.load (std::memory_order_acquire); }
 
     AnalysisFrame frames[2];
@@ -85,6 +92,14 @@ private:
     float decimationSum = 0.0f;
     double analysisRate = 48000.0;
     bool wasEnabled = false;
+
+    // The octave check's spectrum, made with the analyser so that the
+    // analysis thread never allocates.
+    static constexpr int spectrumOrder = 13;
+    static constexpr int spectrumSize = 1 << spectrumOrder;
+    std::unique_ptr<juce::dsp::FFT> spectrumTransform;
+    std::array<float, frameLength> spectrumWindow {};
+    std::array<float, 2 * spectrumSize> spectrum {};
 
 public:
     std::atomic<bool> enabled { false };

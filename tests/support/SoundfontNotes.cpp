@@ -29,7 +29,7 @@ bool writeMidiFile (const std::vector<Note>& notes, double holdSeconds, double s
     {
         const auto& note = notes[i];
         const double on = ticksAt (noteOnSeconds (i, slotSeconds));
-        const double off = ticksAt (noteOnSeconds (i, slotSeconds) + holdSeconds);
+        const double off = ticksAt (noteOnSeconds (i, slotSeconds) + (note.holdSeconds > 0.0 ? note.holdSeconds : holdSeconds));
 
         // Centre 8192, ±8192 spans the default bend range of ±200 cents.
         const int wheel = juce::jlimit (0, 16383, 8192 + (int) std::lround (note.bendCents / 200.0 * 8192.0));
@@ -53,16 +53,18 @@ bool writeMidiFile (const std::vector<Note>& notes, double holdSeconds, double s
 }
 } // namespace
 
-juce::File soundfontFile() { return juce::File ("/usr/share/sounds/sf2/FluidR3_GM.sf2"); }
+juce::File fluidR3Soundfont() { return juce::File ("/usr/share/sounds/sf2/FluidR3_GM.sf2"); }
+
+juce::File museScoreGeneralLiteSoundfont() { return juce::File ("/usr/share/sounds/sf3/MuseScore_General_Lite.sf3"); }
 
 Rendering render (const std::vector<Note>& notes, double holdSeconds, double slotSeconds, double sampleRate,
-                  const juce::File& folder)
+                  const juce::File& folder, const juce::File& soundfont)
 {
     Rendering result;
 
-    if (! soundfontFile().existsAsFile())
+    if (! soundfont.existsAsFile())
     {
-        result.error = "the General MIDI soundfont " + soundfontFile().getFullPathName() + " is missing";
+        result.error = "the General MIDI soundfont " + soundfont.getFullPathName() + " is missing";
         return result;
     }
 
@@ -79,7 +81,7 @@ Rendering render (const std::vector<Note>& notes, double holdSeconds, double slo
     // 32-bit float samples so that nothing clips.
     const juce::StringArray command { "fluidsynth", "-n", "-i", "-q", "-R", "0", "-C", "0", "-g", "1.0",
                                       "-r", juce::String (sampleRate, 0), "-T", "wav", "-O", "float",
-                                      "-F", wavFile.getFullPathName(), soundfontFile().getFullPathName(),
+                                      "-F", wavFile.getFullPathName(), soundfont.getFullPathName(),
                                       midiFile.getFullPathName() };
     juce::ChildProcess process;
 

@@ -1,0 +1,49 @@
+// The tuner's analysis thread never allocates either: a frame is analysed with
+// what the analyser made when it was built, also when the octave check looks
+// at the frame's spectrum.
+#include "engine/AmbrelPitchAnalyser.h"
+#include "realtime/AllocationCounter.h"
+#include "support/TestTones.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+TEST (AnalysisThreadAllocations, NoneWhileAFrameIsAnalysedOrItsSpectrumExamined)
+{
+    using TestTones::Tone;
+    constexpr double rate = 48000.0;
+
+    AmbrelPitchAnalyser analyser;
+    analyser.enabled = true;
+    auto frame = std::make_unique<AmbrelPitchAnalyser::AnalysisFrame>();
+    frame->sampleRate = rate;
+
+    struct Case
+    {
+        const char* what;
+        std::vector<float> samples;
+        float expectedHz;
+    };
+    // The weak-fundamental E2 first dips at half its period, so the octave
+    // check computes the spectrum and takes the period.
+    const Case cases[] = {
+        { "sine A4", TestTones::sine (440.0, 0.5, rate, AmbrelPitchAnalyser::frameLength), 440.0f },
+        { "weak-fundamental E2",
+          TestTones::render ({ Tone { 82.41, 0.5, { 0.05, 1.0, 0.1, 0.5, 0.05, 0.3 } } }, rate, AmbrelPitchAnalyser::frameLength),
+          82.41f },
+    };
+
+    for (const auto& c : cases)
+    {
+        std::copy (c.samples.begin(), c.samples.end(), frame->samples.begin());
+
+        AllocationCounter::take();
+        AllocationCounter::countOnThisThread (true);
+        analyser.analyseFrame (*frame);
+        AllocationCounter::countOnThisThread (false);
+
+        EXPECT_EQ (AllocationCounter::take(), 0) << c.what;
+        EXPECT_NEAR (analyser.pitchHz.load(), c.expectedHz, c.expectedHz * 0.01f) << c.what;
+    }
+}

@@ -464,11 +464,19 @@ INSTANTIATE_TEST_SUITE_P (
             ASSERT_TRUE (pressKeys ({ "Escape" }));
             ASSERT_TRUE (t.nothingModal()) << "Escape did not close the menu";
         } },
-        FirstAction { "Options menu closed by a click elsewhere", [] (EditorOnDesktop& t)
+        FirstAction { "Options menu closed by a click on the editor", [] (EditorOnDesktop& t)
         {
             ASSERT_NE (t.openOptionsMenuWithTheMouse(), nullptr);
             ASSERT_TRUE (clickAt (t.editorBackground()));
             ASSERT_TRUE (t.nothingModal()) << "the click did not close the menu";
+        } },
+        FirstAction { "Options menu closed by a click on the title bar", [] (EditorOnDesktop& t)
+        {
+            ASSERT_NE (t.openOptionsMenuWithTheMouse(), nullptr);
+            const auto titleBar = t.window->getScreenPosition() + juce::Point<int> (t.window->getWidth() / 2, t.window->getTitleBarHeight() / 2);
+            ASSERT_TRUE (clickAt (titleBar));
+            ASSERT_TRUE (t.nothingModal()) << "the click did not close the menu";
+            ASSERT_TRUE (pumpUntil ([&t] { return windowHasInputFocus (*t.window); }, 5000)) << "the window lost the input focus";
         } },
         FirstAction { "Options menu: audio settings chosen, closed by Escape", [] (EditorOnDesktop& t)
         {

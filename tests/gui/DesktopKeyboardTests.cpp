@@ -517,13 +517,15 @@ INSTANTIATE_TEST_SUITE_P (
             t.leaveAndComeBackByAltTab (t.editorBackground());
         } }));
 
-// Keys pressed while Alt is really held are still not shortcuts once the
-// window has come back. (Alt+Space is the window manager's own key here: it
-// opens the window menu and never reaches the window.)
+// After Alt+Tab away and back, plain keys are shortcuts again, and keys
+// pressed while Alt is really held are still not. (Alt+Space is the window
+// manager's own key here: it opens the window menu and never reaches the
+// window.)
 TEST_F (EditorOnDesktop, AfterAltTabKeysWithAltReallyHeldAreStillIgnored)
 {
     showWindowAndWaitForTheDesktop();
     ASSERT_NO_FATAL_FAILURE (leaveAndComeBackByAltTab (bareDesktop()));
+    ASSERT_TRUE (spaceKeyReachesTheEditor());
 
     ASSERT_TRUE (xdotool ({ "keydown", "alt" }));
     ASSERT_TRUE (pressKeys ({ "l", "Down", "Right" }));
@@ -531,12 +533,13 @@ TEST_F (EditorOnDesktop, AfterAltTabKeysWithAltReallyHeldAreStillIgnored)
 
     // E comes after the keys above: once it has set the loop end they were
     // all judged. Its end lies 0.1 s after the start unless Right had moved
-    // the position on.
+    // the position on (no device renders, so playing does not).
     ASSERT_TRUE (pressKeys ({ "e" }));
     ASSERT_TRUE (pumpUntil ([this] { return processor().loopEndSeconds.load() > 0.0; }, 2000)) << "E did not set the loop end";
     EXPECT_NEAR (processor().loopEndSeconds.load(), 0.1, 1.0e-9) << "Alt+Right moved the position";
     EXPECT_FALSE (processor().loopEnabled.load()) << "Alt+L turned the loop on";
     EXPECT_EQ (processor().currentSongIndex.load(), 0) << "Alt+Down moved the song";
+    EXPECT_TRUE (processor().isPlaying());
 
     EXPECT_TRUE (spaceKeyReachesTheEditor()) << "Space after Alt was released";
 }

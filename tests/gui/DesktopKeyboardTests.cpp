@@ -181,8 +181,25 @@ struct EditorOnDesktop : ::testing::Test
         juce::AlertWindow* alert = nullptr;
         pumpUntil ([&] { return (alert = findShowingWindow<juce::AlertWindow>()) != nullptr && windowHasInputFocus (*alert); },
                    10000);
-        pumpMessages (200);
+        if (alert != nullptr)
+            waitUntilStill (*alert);
         return alert;
+    }
+
+    // A new window may still be moved into place (the window manager frames
+    // it, the toolkit and the dialog settle its position): a click aimed at
+    // one of its buttons waits until it has kept its place for a moment.
+    static void waitUntilStill (juce::Component& window)
+    {
+        auto last = window.getScreenBounds();
+        int stillTurns = 0;
+        pumpUntil ([&]
+        {
+            const auto now = window.getScreenBounds();
+            stillTurns = now == last ? stillTurns + 1 : 0;
+            last = now;
+            return stillTurns >= 8;
+        }, 3000);
     }
 
     bool dialogGone()
@@ -254,6 +271,8 @@ struct EditorOnDesktop : ::testing::Test
         {
             return (settingsWindow = findShowingWindow<juce::DialogWindow>()) != nullptr && windowHasInputFocus (*settingsWindow);
         }, 10000);
+        if (settingsWindow != nullptr)
+            waitUntilStill (*settingsWindow);
         return settingsWindow;
     }
 
@@ -287,13 +306,17 @@ struct EditorOnDesktop : ::testing::Test
     }
 
     // Where the window manager draws the close button of a window's frame:
-    // at the right end of its title bar.
-    juce::Point<int> windowManagersCloseButton (juce::Component& w)
+    // at the right end of its title bar. The frame's size is known once the
+    // window manager has framed the window.
+    std::optional<juce::Point<int>> windowManagersCloseButton (juce::Component& w)
     {
+        pumpUntil ([&w] { return w.getPeer() != nullptr && (bool) w.getPeer()->getFrameSizeIfPresent(); }, 5000);
+        const auto frame = w.getPeer() != nullptr ? w.getPeer()->getFrameSizeIfPresent() : juce::ComponentPeer::OptionalBorderSize();
+        if (! frame || frame->getTop() <= 0)
+            return std::nullopt;
+
         const auto bounds = w.getScreenBounds();
-        const auto extents = w.getPeer()->getFrameSizeIfPresent();
-        const auto frame = extents ? *extents : juce::BorderSize<int> (20, 1, 1, 1);
-        return { bounds.getRight() + frame.getRight() - frame.getTop() / 2, bounds.getY() - frame.getTop() / 2 };
+        return juce::Point<int> { bounds.getRight() + frame->getRight() - frame->getTop() / 2, bounds.getY() - frame->getTop() / 2 };
     }
 
     // A point of the editor's background, between the knobs and the tuning panel.
@@ -490,7 +513,9 @@ INSTANTIATE_TEST_SUITE_P (
             ASSERT_TRUE (t.chooseFromTheOptionsMenu ("Audio/MIDI Settings..."));
             auto* settingsWindow = t.waitForTheAudioSettings();
             ASSERT_NE (settingsWindow, nullptr) << "the choice opened no audio settings window";
-            ASSERT_TRUE (clickAt (t.windowManagersCloseButton (*settingsWindow)));
+            const auto closeButton = t.windowManagersCloseButton (*settingsWindow);
+            ASSERT_TRUE (closeButton.has_value()) << "the window manager did not frame the audio settings";
+            ASSERT_TRUE (clickAt (*closeButton));
             ASSERT_TRUE (t.audioSettingsGone()) << "the close button did not close the audio settings";
         } },
         FirstAction { "Options menu: save chosen, its file chooser cancelled", [] (EditorOnDesktop& t)
@@ -501,6 +526,7 @@ INSTANTIATE_TEST_SUITE_P (
             {
                 return (chooser = findShowingWindow<juce::FileChooserDialogBox>()) != nullptr && windowHasInputFocus (*chooser);
             }, 10000)) << "the choice opened no file chooser";
+            t.waitUntilStill (*chooser);
             auto* cancel = findButtonInside (*chooser, "Cancel");
             ASSERT_NE (cancel, nullptr);
             ASSERT_TRUE (clickAt (centreOf (*cancel)));
@@ -578,7 +604,10 @@ TEST_F (EditorOnDesktop, HoveringOverPlusShowsItsTooltip)
 {
     showWindowAndWaitForTheDesktop();
     auto& plus = Access::newLibraryButton (editor());
-    const auto pointer = centreOf (plus);
+    // Off the button's centre: the toolkit shows no tip at the very point of
+    // the last click, and an earlier test in this program may have clicked
+    // "+" there.
+    const auto pointer = centreOf (plus).translated (3, 2);
     ASSERT_TRUE (moveTo (pointer.translated (-4, 0)));
     ASSERT_TRUE (moveTo (pointer));
 

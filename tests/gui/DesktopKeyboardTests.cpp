@@ -49,6 +49,7 @@ public:
             process.kill();
     }
 
+    // xmessage comes with x11-utils, which the project's set-up installs.
     bool start() { return process.start (juce::StringArray { "xmessage", "-geometry", "+30+30", "Another program" }, 0); }
 
 private:
@@ -65,7 +66,7 @@ struct EditorOnDesktop : ::testing::Test
     juce::PropertySet settings;
     std::unique_ptr<CantrelPlayerWindow> window;
 
-    // The window's processor and editor ("Reset to default state" replaces both).
+    // The processor and editor that the window's plug-in holder made.
     CantrelPlayerAudioProcessor& processor() { return dynamic_cast<CantrelPlayerAudioProcessor&> (*window->getAudioProcessor()); }
     CantrelPlayerAudioProcessorEditor& editor()
     {

@@ -1,5 +1,6 @@
 #include "CantrelPlayerWindow.h"
 #include "StateFileReading.h"
+#include "platform/WindowSystemModifiers.h"
 
 namespace
 {
@@ -25,12 +26,40 @@ CantrelPlayerWindow::CantrelPlayerWindow (const juce::String& title,
     : juce::StandaloneFilterWindow (title, backgroundColour, settings, false, juce::String(), nullptr,
                                     channelConfiguration, false)
 {
+    keepOptionsButtonOutOfTheFocus();
     juce::Desktop::getInstance().addGlobalMouseListener (&blockedCloseClickWatcher);
 }
 
 CantrelPlayerWindow::~CantrelPlayerWindow()
 {
     juce::Desktop::getInstance().removeGlobalMouseListener (&blockedCloseClickWatcher);
+}
+
+void CantrelPlayerWindow::keepOptionsButtonOutOfTheFocus()
+{
+    // The toolkit's button is a private member; it is the window's own child
+    // named by its text.
+    for (auto* child : getChildren())
+        if (auto* button = dynamic_cast<juce::Button*> (child); button != nullptr && button->getButtonText() == "Options")
+        {
+            button->setWantsKeyboardFocus (false);
+            button->setMouseClickGrabsKeyboardFocus (false);
+        }
+}
+
+// Both are called while the window system's focus event is handled, before
+// any key that follows it is judged.
+void CantrelPlayerWindow::focusGained (FocusChangeType)
+{
+    refreshModifierKeysFromWindowSystem();
+}
+
+void CantrelPlayerWindow::focusOfChildComponentChanged (FocusChangeType cause)
+{
+    juce::StandaloneFilterWindow::focusOfChildComponentChanged (cause);
+
+    if (hasKeyboardFocus (true))
+        refreshModifierKeysFromWindowSystem();
 }
 
 void CantrelPlayerWindow::closeButtonPressed()

@@ -4,7 +4,14 @@
 #include <juce_audio_utils/juce_audio_utils.h>
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 
-// The toolkit's standalone window with two of its paths mended:
+// The toolkit's standalone window with these of its paths mended:
+// - The title bar's "Options" button takes no keyboard focus, by Tab or by a
+//   click: the editor keeps the keys for its shortcuts, also once the menu or
+//   a window it opened has closed (the focus returns to where it was).
+// - When the window gets the keyboard focus back, the held modifier keys are
+//   read afresh from the window system: the release of a modifier that went
+//   to another window (Alt after Alt+Tab) would otherwise leave every key
+//   read as modified.
 // - Closing the window is the application's quit request, which saves the
 //   state and dismisses open dialogs as cancelled. The toolkit's close button
 //   ignores dialogs, and while one is modal the button gets no click at all.
@@ -32,6 +39,9 @@ public:
 
 private:
     void buttonClicked (juce::Button*) override;
+    void focusGained (FocusChangeType) override;
+    void focusOfChildComponentChanged (FocusChangeType) override;
+    void keepOptionsButtonOutOfTheFocus();
     static void optionsMenuChosen (int result, CantrelPlayerWindow* window);
     void loadStateFrom (const juce::File& file);
 

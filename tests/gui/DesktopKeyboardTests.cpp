@@ -1,13 +1,16 @@
-// The editor in a framed window on a desktop (a window manager gives the
-// windows their input focus), driven with real X input: the keyboard
-// shortcuts reach the editor after start and after whatever a person does with
-// the mouse; the library-name window takes typing without a click; tooltips
-// appear.
+// The application's window on a desktop (a window manager gives the windows
+// their input focus), driven with real X input: the keyboard shortcuts reach
+// the editor after start and after whatever a person does with the mouse, the
+// Tab key, the window's "Options" menu or another program; the library-name
+// window takes typing without a click; tooltips appear.
 
+#include "app/CantrelPlayerWindow.h"
 #include "support/DesktopInput.h"
 #include "support/EditorTestAccess.h"
 #include "support/EditorTestSupport.h"
 #include "support/MessagePump.h"
+#include "support/TemporaryAlsaHome.h"
+#include "support/TestTones.h"
 
 #include <gtest/gtest.h>
 
@@ -24,24 +27,62 @@ juce::Label* valueBoxOf (juce::Slider& knob)
     return nullptr;
 }
 
-// The editor in a window with a title bar of the toolkit's own, as the
-// standalone host shows it, so that the window and the editor are different
-// components, as in the application.
+// The first button with the given text anywhere inside a component, or null.
+juce::Button* findButtonInside (juce::Component& parent, const juce::String& text)
+{
+    if (auto* button = findButton (parent, text))
+        return button;
+    for (auto* child : parent.getChildren())
+        if (auto* button = findButtonInside (*child, text))
+            return button;
+    return nullptr;
+}
+
+// Another program's window on the same desktop: xmessage, a plain X client,
+// at the screen's top-left corner, clear of the application's window.
+class OtherProgramWindow
+{
+public:
+    ~OtherProgramWindow()
+    {
+        if (process.isRunning())
+            process.kill();
+    }
+
+    // xmessage comes with x11-utils, which the project's set-up installs.
+    bool start() { return process.start (juce::StringArray { "xmessage", "-geometry", "+30+30", "Another program" }, 0); }
+
+private:
+    juce::ChildProcess process;
+};
+
+// The application's own window (the toolkit's standalone window with its
+// "Options" button in the title bar, holding the processor and the editor),
+// on a desktop with file-backed sound devices, as a musician meets it.
 struct EditorOnDesktop : ::testing::Test
 {
-    CantrelPlayerAudioProcessor processor;
-    std::unique_ptr<CantrelPlayerAudioProcessorEditor> editor;
-    std::unique_ptr<juce::DocumentWindow> window;
+    TemporaryAlsaHome alsaHome;
+    TestTones::ScratchFolder scratch;
+    juce::PropertySet settings;
+    std::unique_ptr<CantrelPlayerWindow> window;
+
+    // The processor and editor that the window's plug-in holder made.
+    CantrelPlayerAudioProcessor& processor() { return dynamic_cast<CantrelPlayerAudioProcessor&> (*window->getAudioProcessor()); }
+    CantrelPlayerAudioProcessorEditor& editor()
+    {
+        return dynamic_cast<CantrelPlayerAudioProcessorEditor&> (*processor().getActiveEditor());
+    }
 
     void showWindow()
     {
-        editor = std::make_unique<CantrelPlayerAudioProcessorEditor> (processor);
-        window = std::make_unique<juce::DocumentWindow> ("Cantrel Player", juce::Colours::black,
-                                                         juce::DocumentWindow::closeButton, false);
-        window->setUsingNativeTitleBar (false);
-        window->setContentNonOwned (editor.get(), true);
-        window->setTopLeftPosition (40, 40);
-        window->addToDesktop();
+        ASSERT_TRUE (alsaHome.isValid());
+        juce::Array<juce::StandalonePluginHolder::PluginInOuts> stereoOut;
+        stereoOut.add ({ 0, 2 });
+        window = std::make_unique<CantrelPlayerWindow> ("Cantrel Player", juce::Colours::black, &settings, stereoOut);
+        // File-backed devices take sound far faster than real time: a song
+        // would play to its end within a second. The keys are judged by the
+        // transport's state, which needs no device.
+        window->getPluginHolder()->stopPlaying();
         window->setVisible (true);
     }
 
@@ -51,36 +92,49 @@ struct EditorOnDesktop : ::testing::Test
     // arrive, as adding them would: the controls come alive.
     void showWindowAndWaitForTheDesktop()
     {
-        showWindow();
+        ASSERT_NO_FATAL_FAILURE (showWindow());
         ASSERT_TRUE (pumpUntil ([this] { return windowHasInputFocus (*window); }, 10000))
             << "the window manager never gave the new window the input focus";
-        ASSERT_TRUE (pumpUntil ([this] { return ! Access::speedKnob (*editor).isEnabled(); }, 2000));
-
-        EditorTestSupport::setLibraries (processor,
-                                         { { "Default", { { "Alpha", 30.0 }, { "Bravo", 30.0 }, { "Charlie", 30.0 } } } },
-                                         0, 0);
-        ASSERT_TRUE (pumpUntil ([this] { return Access::speedKnob (*editor).isEnabled(); }, 2000));
+        ASSERT_TRUE (pumpUntil ([this] { return ! Access::speedKnob (editor()).isEnabled(); }, 2000));
+        ASSERT_NO_FATAL_FAILURE (addSongs());
         pumpMessages (200);
+    }
+
+    void addSongs()
+    {
+        std::vector<EditorTestSupport::SongSpec> songs;
+        for (auto title : { "Alpha", "Bravo", "Charlie" })
+        {
+            auto file = scratch.file (juce::String (title) + ".wav");
+            if (! file.existsAsFile())
+                file = EditorTestSupport::writeSineWav (scratch.getFolder(), title, 30.0);
+            songs.push_back ({ title, 30.0, file });
+        }
+        EditorTestSupport::setLibraries (processor(), { { "Default", songs } }, 0, 0);
+        processor().selectSong (0);
+        ASSERT_TRUE (pumpUntil ([this] { return Access::speedKnob (editor()).isEnabled(); }, 2000));
+        ASSERT_TRUE (pumpUntil ([this]
+        {
+            const juce::ScopedLock sl (processor().audioLock);
+            return processor().readerSource != nullptr;
+        }, 5000)) << "the first song did not load";
     }
 
     void TearDown() override
     {
-        for (int i = 0; i < 5; ++i)
-            if (auto* alert = findShowingWindow<juce::AlertWindow>())
-                alert->exitModalState (0);
+        juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
         pumpMessages (50);
         window.reset();
-        editor.reset();
         pumpMessages (50);
     }
 
     // Presses L and checks that the loop switch turned over.
     ::testing::AssertionResult lKeyReachesTheEditor()
     {
-        const bool before = processor.loopEnabled.load();
+        const bool before = processor().loopEnabled.load();
         if (! pressKeys ({ "l" }))
             return ::testing::AssertionFailure() << "xdotool failed";
-        if (! pumpUntil ([&] { return processor.loopEnabled.load() != before; }, 2000))
+        if (! pumpUntil ([&] { return processor().loopEnabled.load() != before; }, 2000))
             return ::testing::AssertionFailure() << "L did not turn the loop " << (before ? "off" : "on");
         return ::testing::AssertionSuccess();
     }
@@ -89,24 +143,36 @@ struct EditorOnDesktop : ::testing::Test
     // moved in the list, and that no knob turned.
     ::testing::AssertionResult arrowKeyReachesTheEditor()
     {
-        const int current = processor.currentSongIndex.load();
+        const int current = processor().currentSongIndex.load();
         if (current < 0)
             return ::testing::AssertionFailure() << "no current song";
         const bool down = current < 2;
-        const double knobs[] = { Access::volumeKnob (*editor).getValue(), Access::speedKnob (*editor).getValue(),
-                                 Access::pitchKnob (*editor).getValue() };
+        auto& e = editor();
+        const double knobs[] = { Access::volumeKnob (e).getValue(), Access::speedKnob (e).getValue(),
+                                 Access::pitchKnob (e).getValue() };
         if (! pressKeys ({ down ? "Down" : "Up" }))
             return ::testing::AssertionFailure() << "xdotool failed";
         const int target = current + (down ? 1 : -1);
-        if (! pumpUntil ([&] { return processor.currentSongIndex.load() == target; }, 2000))
+        if (! pumpUntil ([&] { return processor().currentSongIndex.load() == target; }, 2000))
             return ::testing::AssertionFailure() << (down ? "Down" : "Up") << " did not move the current song";
         pumpMessages (100);
-        const double after[] = { Access::volumeKnob (*editor).getValue(), Access::speedKnob (*editor).getValue(),
-                                 Access::pitchKnob (*editor).getValue() };
+        const double after[] = { Access::volumeKnob (e).getValue(), Access::speedKnob (e).getValue(),
+                                 Access::pitchKnob (e).getValue() };
         for (int i = 0; i < 3; ++i)
             if (after[i] != knobs[i])
                 return ::testing::AssertionFailure() << "the arrow key turned knob " << i << " from " << knobs[i]
                                                      << " to " << after[i];
+        return ::testing::AssertionSuccess();
+    }
+
+    // Presses Space and checks that playback started or paused.
+    ::testing::AssertionResult spaceKeyReachesTheEditor()
+    {
+        const bool before = processor().isPlaying();
+        if (! pressKeys ({ "space" }))
+            return ::testing::AssertionFailure() << "xdotool failed";
+        if (! pumpUntil ([&] { return processor().isPlaying() != before; }, 2000))
+            return ::testing::AssertionFailure() << "Space did not " << (before ? "pause" : "start") << " playback";
         return ::testing::AssertionSuccess();
     }
 
@@ -116,8 +182,25 @@ struct EditorOnDesktop : ::testing::Test
         juce::AlertWindow* alert = nullptr;
         pumpUntil ([&] { return (alert = findShowingWindow<juce::AlertWindow>()) != nullptr && windowHasInputFocus (*alert); },
                    10000);
-        pumpMessages (200);
+        if (alert != nullptr)
+            waitUntilStill (*alert);
         return alert;
+    }
+
+    // A new window may still be moved into place (the window manager frames
+    // it, the toolkit and the dialog settle its position): a click aimed at
+    // one of its buttons waits until it has kept its place for a moment.
+    static void waitUntilStill (juce::Component& window)
+    {
+        auto last = window.getScreenBounds();
+        int stillTurns = 0;
+        pumpUntil ([&]
+        {
+            const auto now = window.getScreenBounds();
+            stillTurns = now == last ? stillTurns + 1 : 0;
+            last = now;
+            return stillTurns >= 8;
+        }, 3000);
     }
 
     bool dialogGone()
@@ -128,8 +211,123 @@ struct EditorOnDesktop : ::testing::Test
 
     juce::String activeLibraryName()
     {
-        const juce::ScopedLock sl (processor.libraryLock);
-        return processor.library.libraries[(size_t) processor.library.activeLibrary].name;
+        const juce::ScopedLock sl (processor().libraryLock);
+        return processor().library.libraries[(size_t) processor().library.activeLibrary].name;
+    }
+
+    // The "Options" menu, opened with a click on its button in the title bar.
+    juce::Component* openOptionsMenuWithTheMouse()
+    {
+        auto* options = findButton (*window, "Options");
+        EXPECT_NE (options, nullptr) << "the window has no \"Options\" button";
+        if (options == nullptr || ! clickAt (centreOf (*options)))
+            return nullptr;
+
+        juce::Component* menu = nullptr;
+        pumpUntil ([&] { return (menu = juce::Component::getCurrentlyModalComponent()) != nullptr && menu->isShowing(); }, 5000);
+        EXPECT_NE (menu, nullptr) << "the click on \"Options\" opened no menu";
+        return menu;
+    }
+
+    // Picks an item of the "Options" menu with a click. The menu acts on a
+    // release only after it saw the press, and not in its first 250 ms (a
+    // person's click on an item comes later); a click it ignored is repeated.
+    bool chooseFromTheOptionsMenu (const juce::String& itemText)
+    {
+        const juce::StringArray items { "Audio/MIDI Settings...", "", "Save current state...", "Load a saved state...", "",
+                                        "Reset to default state" };
+        auto* menu = openOptionsMenuWithTheMouse();
+        const int index = items.indexOf (itemText);
+        if (menu == nullptr || index < 0 || index >= menu->getNumChildComponents())
+            return false;
+
+        juce::Component::SafePointer<juce::Component> openMenu (menu);
+        if (! moveTo (centreOf (*menu->getChildComponent (index))))
+            return false;
+
+        for (int attempt = 0; attempt < 10; ++attempt)
+        {
+            if (! xdotool ({ "mousedown", "1" }))
+                return false;
+            pumpUntil ([] { return juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown(); }, 2000);
+            if (! xdotool ({ "mouseup", "1" }))
+                return false;
+            if (pumpUntil ([&] { return openMenu == nullptr; }, 500))
+                return true;
+        }
+        return false;
+    }
+
+    bool nothingModal()
+    {
+        return pumpUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; }, 5000);
+    }
+
+    // The audio settings window that the menu's first item opens, once it
+    // has the input focus.
+    juce::DialogWindow* waitForTheAudioSettings()
+    {
+        juce::DialogWindow* settingsWindow = nullptr;
+        pumpUntil ([&]
+        {
+            return (settingsWindow = findShowingWindow<juce::DialogWindow>()) != nullptr && windowHasInputFocus (*settingsWindow);
+        }, 10000);
+        if (settingsWindow != nullptr)
+            waitUntilStill (*settingsWindow);
+        return settingsWindow;
+    }
+
+    bool audioSettingsGone()
+    {
+        return pumpUntil ([] { return findShowingWindow<juce::DialogWindow>() == nullptr; }, 5000)
+               && nothingModal()
+               && pumpUntil ([this] { return windowHasInputFocus (*window); }, 5000);
+    }
+
+    // Leaves the window for another program with Alt+Tab and comes back the
+    // same way, the pointer resting where given: the window manager takes
+    // the releases of Alt while another window has the focus.
+    void leaveAndComeBackByAltTab (juce::Point<int> restingPointer)
+    {
+        OtherProgramWindow other;
+        ASSERT_TRUE (other.start()) << "xmessage did not start";
+        ASSERT_TRUE (pumpUntil ([this] { return ! windowHasInputFocus (*window); }, 10000))
+            << "the other program's window never took the input focus";
+
+        ASSERT_TRUE (moveTo (restingPointer));
+        ASSERT_TRUE (pressKeys ({ "alt+Tab" }));
+        ASSERT_TRUE (pumpUntil ([this] { return windowHasInputFocus (*window); }, 5000)) << "Alt+Tab did not come back";
+
+        // Alt goes down here, Tab is the window manager's.
+        ASSERT_TRUE (pressKeys ({ "alt+Tab" }));
+        ASSERT_TRUE (pumpUntil ([this] { return ! windowHasInputFocus (*window); }, 5000)) << "Alt+Tab did not leave";
+        ASSERT_TRUE (pressKeys ({ "alt+Tab" }));
+        ASSERT_TRUE (pumpUntil ([this] { return windowHasInputFocus (*window); }, 5000)) << "Alt+Tab did not come back";
+        pumpMessages (200);
+    }
+
+    // Where the window manager draws the close button of a window's frame:
+    // at the right end of its title bar. The frame's size is known once the
+    // window manager has framed the window.
+    std::optional<juce::Point<int>> windowManagersCloseButton (juce::Component& w)
+    {
+        pumpUntil ([&w] { return w.getPeer() != nullptr && (bool) w.getPeer()->getFrameSizeIfPresent(); }, 5000);
+        const auto frame = w.getPeer() != nullptr ? w.getPeer()->getFrameSizeIfPresent() : juce::ComponentPeer::OptionalBorderSize();
+        if (! frame || frame->getTop() <= 0)
+            return std::nullopt;
+
+        const auto bounds = w.getScreenBounds();
+        return juce::Point<int> { bounds.getRight() + frame->getRight() - frame->getTop() / 2, bounds.getY() - frame->getTop() / 2 };
+    }
+
+    // A point of the editor's background, between the knobs and the tuning panel.
+    juce::Point<int> editorBackground() { return editor().getScreenPosition() + juce::Point<int> (450, 560); }
+
+    // A point of the bare desktop, below the window.
+    juce::Point<int> bareDesktop()
+    {
+        const auto screen = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->totalArea;
+        return { screen.getX() + 10, screen.getBottom() - 10 };
     }
 };
 } // namespace
@@ -137,54 +335,55 @@ struct EditorOnDesktop : ::testing::Test
 TEST_F (EditorOnDesktop, TheKeysWorkAfterStartBeforeAnyClick)
 {
     showWindowAndWaitForTheDesktop();
-    EXPECT_TRUE (editor->hasKeyboardFocus (false));
+    EXPECT_TRUE (editor().hasKeyboardFocus (false));
     EXPECT_TRUE (lKeyReachesTheEditor());
     EXPECT_TRUE (arrowKeyReachesTheEditor());
 }
 
-// "Do this with the mouse, then press a key": each case runs on a fresh window.
-struct MouseAction
+// "Do this, then press a key": each case runs on a fresh window.
+struct FirstAction
 {
     const char* name;
     std::function<void (EditorOnDesktop&)> act;
 };
 
-void PrintTo (const MouseAction& action, std::ostream* os) { *os << action.name; }
+void PrintTo (const FirstAction& action, std::ostream* os) { *os << action.name; }
 
-struct KeysAfterTheMouse : EditorOnDesktop, ::testing::WithParamInterface<MouseAction>
+struct KeysAfterAnAction : EditorOnDesktop, ::testing::WithParamInterface<FirstAction>
 {
 };
 
-TEST_P (KeysAfterTheMouse, TheShortcutsStillReachTheEditor)
+TEST_P (KeysAfterAnAction, TheShortcutsStillReachTheEditor)
 {
     showWindowAndWaitForTheDesktop();
     ASSERT_NO_FATAL_FAILURE (GetParam().act (*this));
     EXPECT_TRUE (lKeyReachesTheEditor()) << GetParam().name;
     EXPECT_TRUE (arrowKeyReachesTheEditor()) << GetParam().name;
+    EXPECT_TRUE (spaceKeyReachesTheEditor()) << GetParam().name;
 }
 
 INSTANTIATE_TEST_SUITE_P (
-    OnADesktop, KeysAfterTheMouse,
+    OnADesktop, KeysAfterAnAction,
     ::testing::Values (
-        MouseAction { "knob drag", [] (EditorOnDesktop& t)
+        FirstAction { "knob drag", [] (EditorOnDesktop& t)
         {
-            auto& knob = Access::speedKnob (*t.editor);
+            auto& knob = Access::speedKnob (t.editor());
             const double before = knob.getValue();
             const auto centre = knob.getScreenBounds().getCentre().translated (0, -20);
             ASSERT_TRUE (dragFromTo (centre, centre.translated (0, -30)));
             EXPECT_GT (knob.getValue(), before) << "the drag did not turn the knob";
         } },
-        MouseAction { "knob click", [] (EditorOnDesktop& t)
+        FirstAction { "knob click", [] (EditorOnDesktop& t)
         {
-            ASSERT_TRUE (clickAt (centreOf (Access::pitchKnob (*t.editor)).translated (0, -20)));
+            ASSERT_TRUE (clickAt (centreOf (Access::pitchKnob (t.editor())).translated (0, -20)));
         } },
-        MouseAction { "value box clicked once", [] (EditorOnDesktop& t)
+        FirstAction { "value box clicked once", [] (EditorOnDesktop& t)
         {
-            ASSERT_TRUE (clickAt (centreOf (*valueBoxOf (Access::volumeKnob (*t.editor)))));
+            ASSERT_TRUE (clickAt (centreOf (*valueBoxOf (Access::volumeKnob (t.editor())))));
         } },
-        MouseAction { "value box typed and closed by Return", [] (EditorOnDesktop& t)
+        FirstAction { "value box typed and closed by Return", [] (EditorOnDesktop& t)
         {
-            auto& knob = Access::speedKnob (*t.editor);
+            auto& knob = Access::speedKnob (t.editor());
             ASSERT_TRUE (doubleClickAt (centreOf (*valueBoxOf (knob))));
             ASSERT_TRUE (pressKeys ({ "ctrl+a" }));
             ASSERT_TRUE (typeText ("90"));
@@ -192,9 +391,9 @@ INSTANTIATE_TEST_SUITE_P (
             EXPECT_TRUE (pumpUntil ([&] { return std::abs (knob.getValue() - 90.0) < 0.01; }, 2000))
                 << "the typed speed was not applied: " << knob.getValue();
         } },
-        MouseAction { "value box typed and closed by Escape", [] (EditorOnDesktop& t)
+        FirstAction { "value box typed and closed by Escape", [] (EditorOnDesktop& t)
         {
-            auto& knob = Access::pitchKnob (*t.editor);
+            auto& knob = Access::pitchKnob (t.editor());
             ASSERT_TRUE (doubleClickAt (centreOf (*valueBoxOf (knob))));
             ASSERT_TRUE (pressKeys ({ "ctrl+a" }));
             ASSERT_TRUE (typeText ("5"));
@@ -202,54 +401,54 @@ INSTANTIATE_TEST_SUITE_P (
             pumpMessages (100);
             EXPECT_EQ (knob.getValue(), 0.0) << "Escape applied the typed pitch";
         } },
-        MouseAction { "value box typed and closed by a click elsewhere", [] (EditorOnDesktop& t)
+        FirstAction { "value box typed and closed by a click elsewhere", [] (EditorOnDesktop& t)
         {
-            auto& knob = Access::speedKnob (*t.editor);
+            auto& knob = Access::speedKnob (t.editor());
             ASSERT_TRUE (doubleClickAt (centreOf (*valueBoxOf (knob))));
             ASSERT_TRUE (pressKeys ({ "ctrl+a" }));
             ASSERT_TRUE (typeText ("80"));
             // The editor's background between the knobs and the tuning panel.
-            ASSERT_TRUE (clickAt (t.editor->getScreenPosition() + juce::Point<int> (450, 560)));
+            ASSERT_TRUE (clickAt (t.editor().getScreenPosition() + juce::Point<int> (450, 560)));
             EXPECT_TRUE (pumpUntil ([&] { return std::abs (knob.getValue() - 80.0) < 0.01; }, 2000))
                 << "the typed speed was not applied: " << knob.getValue();
         } },
-        MouseAction { "position slider drag", [] (EditorOnDesktop& t)
+        FirstAction { "position slider drag", [] (EditorOnDesktop& t)
         {
-            const auto bounds = Access::positionSlider (*t.editor).getScreenBounds();
+            const auto bounds = Access::positionSlider (t.editor()).getScreenBounds();
             ASSERT_TRUE (dragFromTo (bounds.getCentre(), bounds.getCentre().translated (bounds.getWidth() / 4, 0)));
         } },
-        MouseAction { "song list click", [] (EditorOnDesktop& t)
+        FirstAction { "song list click", [] (EditorOnDesktop& t)
         {
-            auto& list = Access::songList (*t.editor);
+            auto& list = Access::songList (t.editor());
             ASSERT_TRUE (clickAt (list.getScreenPosition() + juce::Point<int> (list.getWidth() / 2, 24 + 12)));
-            EXPECT_TRUE (pumpUntil ([&] { return t.processor.currentSongIndex.load() == 1; }, 2000))
+            EXPECT_TRUE (pumpUntil ([&] { return t.processor().currentSongIndex.load() == 1; }, 2000))
                 << "the click did not select the second song";
         } },
-        MouseAction { "play button click", [] (EditorOnDesktop& t)
+        FirstAction { "play button click", [] (EditorOnDesktop& t)
         {
-            ASSERT_TRUE (clickAt (centreOf (Access::playButton (*t.editor))));
+            ASSERT_TRUE (clickAt (centreOf (Access::playButton (t.editor()))));
         } },
-        MouseAction { "tuner tray opened and closed with the tab", [] (EditorOnDesktop& t)
+        FirstAction { "tuner tray opened and closed with the tab", [] (EditorOnDesktop& t)
         {
-            auto& tab = Access::tunerTab (*t.editor);
+            auto& tab = Access::tunerTab (t.editor());
             ASSERT_TRUE (clickAt (centreOf (tab)));
-            ASSERT_TRUE (pumpUntil ([&] { return t.editor->getHeight() == 1024; }, 5000)) << "the tray did not open";
+            ASSERT_TRUE (pumpUntil ([&] { return t.editor().getHeight() == 1024; }, 5000)) << "the tray did not open";
             EXPECT_TRUE (t.lKeyReachesTheEditor()) << "with the tray open";
             ASSERT_TRUE (clickAt (centreOf (tab)));
-            ASSERT_TRUE (pumpUntil ([&] { return t.editor->getHeight() == 772; }, 5000)) << "the tray did not close";
+            ASSERT_TRUE (pumpUntil ([&] { return t.editor().getHeight() == 772; }, 5000)) << "the tray did not close";
         } },
-        MouseAction { "tuner tray closed with its Close button", [] (EditorOnDesktop& t)
+        FirstAction { "tuner tray closed with its Close button", [] (EditorOnDesktop& t)
         {
-            ASSERT_TRUE (clickAt (centreOf (Access::tunerTab (*t.editor))));
-            ASSERT_TRUE (pumpUntil ([&] { return t.editor->getHeight() == 1024; }, 5000)) << "the tray did not open";
-            auto* close = findButton (Access::tunerView (*t.editor), "Close");
+            ASSERT_TRUE (clickAt (centreOf (Access::tunerTab (t.editor()))));
+            ASSERT_TRUE (pumpUntil ([&] { return t.editor().getHeight() == 1024; }, 5000)) << "the tray did not open";
+            auto* close = findButton (Access::tunerView (t.editor()), "Close");
             ASSERT_NE (close, nullptr);
             ASSERT_TRUE (clickAt (centreOf (*close)));
-            ASSERT_TRUE (pumpUntil ([&] { return t.editor->getHeight() == 772; }, 5000)) << "the tray did not close";
+            ASSERT_TRUE (pumpUntil ([&] { return t.editor().getHeight() == 772; }, 5000)) << "the tray did not close";
         } },
-        MouseAction { "delete dialog cancelled with its button", [] (EditorOnDesktop& t)
+        FirstAction { "delete dialog cancelled with its button", [] (EditorOnDesktop& t)
         {
-            ASSERT_TRUE (clickAt (centreOf (Access::deleteLibraryButton (*t.editor))));
+            ASSERT_TRUE (clickAt (centreOf (Access::deleteLibraryButton (t.editor()))));
             auto* dialog = t.waitForDialog();
             ASSERT_NE (dialog, nullptr) << "no dialog came up";
             auto* cancel = findButton (*dialog, "Cancel");
@@ -257,21 +456,127 @@ INSTANTIATE_TEST_SUITE_P (
             ASSERT_TRUE (clickAt (centreOf (*cancel)));
             ASSERT_TRUE (t.dialogGone()) << "the dialog did not close";
         } },
-        MouseAction { "library-name window closed with Escape", [] (EditorOnDesktop& t)
+        FirstAction { "library-name window closed with Escape", [] (EditorOnDesktop& t)
         {
-            ASSERT_TRUE (clickAt (centreOf (Access::libraryBox (*t.editor)).translated (-20, 0)));
+            ASSERT_TRUE (clickAt (centreOf (Access::libraryBox (t.editor())).translated (-20, 0)));
             ASSERT_NE (t.waitForDialog(), nullptr) << "no name window came up";
             ASSERT_TRUE (pressKeys ({ "Escape" }));
             ASSERT_TRUE (t.dialogGone()) << "Escape did not close the name window";
             EXPECT_EQ (t.activeLibraryName(), "Default");
+        } },
+        FirstAction { "Tab", [] (EditorOnDesktop&)
+        {
+            ASSERT_TRUE (pressKeys ({ "Tab" }));
+        } },
+        FirstAction { "Shift+Tab", [] (EditorOnDesktop&)
+        {
+            ASSERT_TRUE (pressKeys ({ "shift+Tab" }));
+        } },
+        FirstAction { "value box typed and closed by Tab", [] (EditorOnDesktop& t)
+        {
+            auto& knob = Access::speedKnob (t.editor());
+            ASSERT_TRUE (doubleClickAt (centreOf (*valueBoxOf (knob))));
+            ASSERT_TRUE (pressKeys ({ "ctrl+a" }));
+            ASSERT_TRUE (typeText ("90"));
+            ASSERT_TRUE (pressKeys ({ "Tab" }));
+            EXPECT_TRUE (pumpUntil ([&] { return std::abs (knob.getValue() - 90.0) < 0.01; }, 2000))
+                << "the typed speed was not applied: " << knob.getValue();
+        } },
+        FirstAction { "Options menu closed by Escape", [] (EditorOnDesktop& t)
+        {
+            ASSERT_NE (t.openOptionsMenuWithTheMouse(), nullptr);
+            ASSERT_TRUE (pressKeys ({ "Escape" }));
+            ASSERT_TRUE (t.nothingModal()) << "Escape did not close the menu";
+        } },
+        FirstAction { "Options menu closed by a click on the editor", [] (EditorOnDesktop& t)
+        {
+            ASSERT_NE (t.openOptionsMenuWithTheMouse(), nullptr);
+            ASSERT_TRUE (clickAt (t.editorBackground()));
+            ASSERT_TRUE (t.nothingModal()) << "the click did not close the menu";
+        } },
+        FirstAction { "Options menu closed by a click on the title bar", [] (EditorOnDesktop& t)
+        {
+            ASSERT_NE (t.openOptionsMenuWithTheMouse(), nullptr);
+            const auto titleBar = t.window->getScreenPosition() + juce::Point<int> (t.window->getWidth() / 2, t.window->getTitleBarHeight() / 2);
+            ASSERT_TRUE (clickAt (titleBar));
+            ASSERT_TRUE (t.nothingModal()) << "the click did not close the menu";
+            ASSERT_TRUE (pumpUntil ([&t] { return windowHasInputFocus (*t.window); }, 5000)) << "the window lost the input focus";
+        } },
+        FirstAction { "Options menu: audio settings chosen, closed by Escape", [] (EditorOnDesktop& t)
+        {
+            ASSERT_TRUE (t.chooseFromTheOptionsMenu ("Audio/MIDI Settings..."));
+            ASSERT_NE (t.waitForTheAudioSettings(), nullptr) << "the choice opened no audio settings window";
+            ASSERT_TRUE (pressKeys ({ "Escape" }));
+            ASSERT_TRUE (t.audioSettingsGone()) << "Escape did not close the audio settings";
+        } },
+        FirstAction { "Options menu: audio settings chosen, closed by the window's close button", [] (EditorOnDesktop& t)
+        {
+            ASSERT_TRUE (t.chooseFromTheOptionsMenu ("Audio/MIDI Settings..."));
+            auto* settingsWindow = t.waitForTheAudioSettings();
+            ASSERT_NE (settingsWindow, nullptr) << "the choice opened no audio settings window";
+            const auto closeButton = t.windowManagersCloseButton (*settingsWindow);
+            ASSERT_TRUE (closeButton.has_value()) << "the window manager did not frame the audio settings";
+            ASSERT_TRUE (clickAt (*closeButton));
+            ASSERT_TRUE (t.audioSettingsGone()) << "the close button did not close the audio settings";
+        } },
+        FirstAction { "Options menu: save chosen, its file chooser cancelled", [] (EditorOnDesktop& t)
+        {
+            ASSERT_TRUE (t.chooseFromTheOptionsMenu ("Save current state..."));
+            juce::FileChooserDialogBox* chooser = nullptr;
+            ASSERT_TRUE (pumpUntil ([&]
+            {
+                return (chooser = findShowingWindow<juce::FileChooserDialogBox>()) != nullptr && windowHasInputFocus (*chooser);
+            }, 10000)) << "the choice opened no file chooser";
+            t.waitUntilStill (*chooser);
+            auto* cancel = findButtonInside (*chooser, "Cancel");
+            ASSERT_NE (cancel, nullptr);
+            ASSERT_TRUE (clickAt (centreOf (*cancel)));
+            ASSERT_TRUE (pumpUntil ([] { return findShowingWindow<juce::FileChooserDialogBox>() == nullptr; }, 5000));
+            ASSERT_TRUE (t.nothingModal());
+            ASSERT_TRUE (pumpUntil ([&t] { return windowHasInputFocus (*t.window); }, 5000));
+        } },
+        FirstAction { "away to another program by Alt+Tab and back, pointer on the desktop", [] (EditorOnDesktop& t)
+        {
+            t.leaveAndComeBackByAltTab (t.bareDesktop());
+        } },
+        FirstAction { "away to another program by Alt+Tab and back, pointer on the editor", [] (EditorOnDesktop& t)
+        {
+            t.leaveAndComeBackByAltTab (t.editorBackground());
         } }));
+
+// After Alt+Tab away and back, plain keys are shortcuts again, and keys
+// pressed while Alt is really held are still not. (Alt+Space is the window
+// manager's own key here: it opens the window menu and never reaches the
+// window.)
+TEST_F (EditorOnDesktop, AfterAltTabKeysWithAltReallyHeldAreStillIgnored)
+{
+    showWindowAndWaitForTheDesktop();
+    ASSERT_NO_FATAL_FAILURE (leaveAndComeBackByAltTab (bareDesktop()));
+    ASSERT_TRUE (spaceKeyReachesTheEditor());
+
+    ASSERT_TRUE (xdotool ({ "keydown", "alt" }));
+    ASSERT_TRUE (pressKeys ({ "l", "Down", "Right" }));
+    ASSERT_TRUE (xdotool ({ "keyup", "alt" }));
+
+    // E comes after the keys above: once it has set the loop end they were
+    // all judged. Its end lies 0.1 s after the start unless Right had moved
+    // the position on (no device renders, so playing does not).
+    ASSERT_TRUE (pressKeys ({ "e" }));
+    ASSERT_TRUE (pumpUntil ([this] { return processor().loopEndSeconds.load() > 0.0; }, 2000)) << "E did not set the loop end";
+    EXPECT_NEAR (processor().loopEndSeconds.load(), 0.1, 1.0e-9) << "Alt+Right moved the position";
+    EXPECT_FALSE (processor().loopEnabled.load()) << "Alt+L turned the loop on";
+    EXPECT_EQ (processor().currentSongIndex.load(), 0) << "Alt+Down moved the song";
+    EXPECT_TRUE (processor().isPlaying());
+
+    EXPECT_TRUE (spaceKeyReachesTheEditor()) << "Space after Alt was released";
+}
 
 TEST_F (EditorOnDesktop, TheLibraryNameWindowTakesTypingWithoutAClick)
 {
     showWindowAndWaitForTheDesktop();
 
     // Renaming: the old name is selected, so typing replaces it.
-    ASSERT_TRUE (clickAt (centreOf (Access::libraryBox (*editor)).translated (-20, 0)));
+    ASSERT_TRUE (clickAt (centreOf (Access::libraryBox (editor())).translated (-20, 0)));
     auto* renameWindow = waitForDialog();
     ASSERT_NE (renameWindow, nullptr) << "a click on the name opened no name window";
     ASSERT_TRUE (typeText ("Etudes"));
@@ -284,7 +589,7 @@ TEST_F (EditorOnDesktop, TheLibraryNameWindowTakesTypingWithoutAClick)
     EXPECT_TRUE (lKeyReachesTheEditor());
 
     // "+": a new library named by typing at once.
-    ASSERT_TRUE (clickAt (centreOf (Access::newLibraryButton (*editor))));
+    ASSERT_TRUE (clickAt (centreOf (Access::newLibraryButton (editor()))));
     auto* newWindow = waitForDialog();
     ASSERT_NE (newWindow, nullptr) << "\"+\" opened no name window";
     ASSERT_TRUE (typeText ("Scales"));
@@ -292,15 +597,18 @@ TEST_F (EditorOnDesktop, TheLibraryNameWindowTakesTypingWithoutAClick)
     ASSERT_TRUE (pressKeys ({ "Return" }));
     ASSERT_TRUE (dialogGone()) << "Return did not close the name window (or a warning came up)";
     EXPECT_EQ (activeLibraryName(), "Scales");
-    const juce::ScopedLock sl (processor.libraryLock);
-    EXPECT_EQ (processor.library.libraries.size(), 2u);
+    const juce::ScopedLock sl (processor().libraryLock);
+    EXPECT_EQ (processor().library.libraries.size(), 2u);
 }
 
 TEST_F (EditorOnDesktop, HoveringOverPlusShowsItsTooltip)
 {
     showWindowAndWaitForTheDesktop();
-    auto& plus = Access::newLibraryButton (*editor);
-    const auto pointer = centreOf (plus);
+    auto& plus = Access::newLibraryButton (editor());
+    // Off the button's centre: the toolkit shows no tip at the very point of
+    // the last click, and an earlier test in this program may have clicked
+    // "+" there.
+    const auto pointer = centreOf (plus).translated (3, 2);
     ASSERT_TRUE (moveTo (pointer.translated (-4, 0)));
     ASSERT_TRUE (moveTo (pointer));
 

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 
 TEST (AnalysisThreadAllocations, NoneWhileAFrameIsAnalysedOrItsSpectrumExamined)
@@ -34,16 +35,37 @@ TEST (AnalysisThreadAllocations, NoneWhileAFrameIsAnalysedOrItsSpectrumExamined)
           82.41f },
     };
 
+    // Frames are analysed on a toolkit thread, as the tuner's analysis thread
+    // is: such a thread is known to the toolkit from its start, so asking
+    // whether it is being stopped costs nothing.
+    struct AnalysingThread : juce::Thread
+    {
+        AnalysingThread (AmbrelPitchAnalyser& a, AmbrelPitchAnalyser::AnalysisFrame& f)
+            : juce::Thread ("counted analysis"), analyser (a), frame (f) {}
+
+        void run() override
+        {
+            AllocationCounter::take();
+            AllocationCounter::countOnThisThread (true);
+            analyser.analyseFrame (frame);
+            AllocationCounter::countOnThisThread (false);
+            allocations = AllocationCounter::take();
+        }
+
+        AmbrelPitchAnalyser& analyser;
+        AmbrelPitchAnalyser::AnalysisFrame& frame;
+        std::atomic<long> allocations { -1 };
+    };
+
     for (const auto& c : cases)
     {
         std::copy (c.samples.begin(), c.samples.end(), frame->samples.begin());
 
-        AllocationCounter::take();
-        AllocationCounter::countOnThisThread (true);
-        analyser.analyseFrame (*frame);
-        AllocationCounter::countOnThisThread (false);
+        AnalysingThread thread (analyser, *frame);
+        ASSERT_TRUE (thread.startThread());
+        ASSERT_TRUE (thread.waitForThreadToExit (30000));
 
-        EXPECT_EQ (AllocationCounter::take(), 0) << c.what;
+        EXPECT_EQ (thread.allocations.load(), 0) << c.what;
         EXPECT_NEAR (analyser.pitchHz.load(), c.expectedHz, c.expectedHz * 0.01f) << c.what;
     }
 }

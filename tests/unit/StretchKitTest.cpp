@@ -49,10 +49,7 @@ struct SineFeeder
     juce::int64 frame = 0;
     std::vector<std::vector<float>> input, output;
 };
-} // namespace
 
-namespace
-{
 struct SteadyCase
 {
     double speed;

@@ -36,9 +36,13 @@ struct StateFileReading : ::testing::Test
 
 TEST_F (StateFileReading, ReadsARegularFileWholeAndThroughALink)
 {
-    juce::MemoryBlock state;
-    for (int i = 0; i < 100000; ++i)
-        state.append (&i, sizeof (i));
+    // Sized once and filled in place: appending piece by piece copies the
+    // whole block each time, which is slow under AddressSanitizer.
+    constexpr int count = 100000;
+    juce::MemoryBlock state (count * sizeof (int));
+    auto* values = static_cast<int*> (state.getData());
+    for (int i = 0; i < count; ++i)
+        values[i] = i;
     const auto file = folder.getChildFile ("saved.state");
     ASSERT_TRUE (file.replaceWithData (state.getData(), state.getSize()));
     const auto link = folder.getChildFile ("link.state");

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
+#include <string>
 #include <vector>
 
 namespace
@@ -47,31 +49,52 @@ struct SineFeeder
     juce::int64 frame = 0;
     std::vector<std::vector<float>> input, output;
 };
+
+struct SteadyCase
+{
+    double speed;
+    float transpose;
+    int chunk;
+};
+
+// Names the case in test listings instead of its bytes.
+void PrintTo (const SteadyCase& c, std::ostream* os)
+{
+    *os << "speed " << c.speed << ", transpose " << c.transpose << ", chunks of " << c.chunk;
+}
+
+// One process per speed: each case stretches 45 s of audio, which takes a
+// while under the sanitizers, and separate cases run side by side.
+struct StretchKitSteadyOutput : ::testing::TestWithParam<SteadyCase> {};
+
+std::string steadyCaseName (const ::testing::TestParamInfo<SteadyCase>& info)
+{
+    const auto& c = info.param;
+    return "Speed" + std::to_string (juce::roundToInt (c.speed * 100)) + "Transpose"
+         + std::to_string (juce::roundToInt (c.transpose * 100)) + "Chunk" + std::to_string (c.chunk);
+}
 } // namespace
 
-TEST (StretchKit, SteadyOutputForMinutesAtEverySpeed)
+TEST_P (StretchKitSteadyOutput, ForMinutesWithoutRunningDry)
 {
-    struct Case { double speed; float transpose; int chunk; };
-    const Case cases[] = {
-        { 0.25, 0.5f, 512 }, { 0.5, 1.0f, 256 }, { 0.9, 1.5f, 512 },
-        { 1.1, 0.89f, 1024 }, { 1.25, 2.0f, 128 },
-    };
+    const auto c = GetParam();
+    StretchKit kit (1);
+    kit.presetDefault (2, 48000.0f);
+    kit.setTransposeFactor (c.transpose);
+    SineFeeder feeder (kit, c.chunk);
 
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (juce::String (c.speed) + " x" + juce::String (c.transpose) + " /" + juce::String (c.chunk));
-        StretchKit kit (1);
-        kit.presetDefault (2, 48000.0f);
-        kit.setTransposeFactor (c.transpose);
-        SineFeeder feeder (kit, c.chunk);
-
-        const int chunks = (int) (45.0 * 48000.0 / c.chunk); // 45 s: long enough to drift dry uncorrected
-        const auto out = feeder.run (c.speed, chunks);
-        EXPECT_EQ ((int) out.size(), chunks * c.chunk);
-        EXPECT_EQ (kit.getUnderrunCount(), 0);
-        EXPECT_NEAR (kit.getAppliedTimeRatio(), 1.0 / c.speed, 0.006 / c.speed);
-    }
+    const int chunks = (int) (45.0 * 48000.0 / c.chunk); // 45 s: long enough to drift dry uncorrected
+    const auto out = feeder.run (c.speed, chunks);
+    EXPECT_EQ ((int) out.size(), chunks * c.chunk);
+    EXPECT_EQ (kit.getUnderrunCount(), 0);
+    EXPECT_NEAR (kit.getAppliedTimeRatio(), 1.0 / c.speed, 0.006 / c.speed);
 }
+
+INSTANTIATE_TEST_SUITE_P (EverySpeed, StretchKitSteadyOutput,
+                          ::testing::Values (SteadyCase { 0.25, 0.5f, 512 }, SteadyCase { 0.5, 1.0f, 256 },
+                                             SteadyCase { 0.9, 1.5f, 512 }, SteadyCase { 1.1, 0.89f, 1024 },
+                                             SteadyCase { 1.25, 2.0f, 128 }),
+                          steadyCaseName);
 
 TEST (StretchKit, StartsAlignedAfterAShortSilence)
 {

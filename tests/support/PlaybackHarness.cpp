@@ -1,5 +1,7 @@
 #include "PlaybackHarness.h"
 
+#include <cmath>
+
 PlaybackHarness::PlaybackHarness (double rate, int size, int preparedBlockSize)
     : sampleRate (rate), blockSize (size), processor (std::make_unique<CantrelPlayerAudioProcessor>())
 {
@@ -82,5 +84,21 @@ juce::AudioBuffer<float> PlaybackHarness::render (int numBlocks)
         for (int ch = 0; ch < 2; ++ch)
             out.copyFrom (ch, b * blockSize, one, ch, 0, blockSize);
     }
+    return out;
+}
+
+juce::AudioBuffer<float> PlaybackHarness::renderUntilStopped (double maxSeconds)
+{
+    const int maxBlocks = (int) std::ceil (maxSeconds * sampleRate / blockSize);
+    juce::AudioBuffer<float> out (2, maxBlocks * blockSize);
+    int played = 0;
+    while (played < maxBlocks && processor->isPlaying())
+    {
+        const auto& one = processOne();
+        for (int ch = 0; ch < 2; ++ch)
+            out.copyFrom (ch, played * blockSize, one, ch, 0, blockSize);
+        ++played;
+    }
+    out.setSize (2, played * blockSize, true);
     return out;
 }

@@ -31,6 +31,10 @@ public:
     // numBlocks blocks appended into one buffer (channels 0 and 1).
     juce::AudioBuffer<float> render (int numBlocks);
 
+    // Blocks until the transport stops by itself, at most maxSeconds of
+    // output; returns what was heard (channels 0 and 1).
+    juce::AudioBuffer<float> renderUntilStopped (double maxSeconds);
+
     double sampleRate;
     int blockSize;
     bool waitForReadAhead = true;

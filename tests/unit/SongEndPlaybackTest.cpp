@@ -112,23 +112,6 @@ float peak (const juce::AudioBuffer<float>& audio)
     return juce::jmax (audio.getMagnitude (0, 0, audio.getNumSamples()), audio.getMagnitude (1, 0, audio.getNumSamples()));
 }
 
-// Plays until the transport stops by itself (or maxSeconds of output);
-// returns what was heard.
-juce::AudioBuffer<float> playUntilStopped (PlaybackHarness& h, double maxSeconds)
-{
-    const int maxBlocks = (int) std::ceil (maxSeconds * rate / blockSize);
-    juce::AudioBuffer<float> out (2, maxBlocks * blockSize);
-    int played = 0;
-    while (played < maxBlocks && h->isPlaying())
-    {
-        const auto& one = h.processOne();
-        for (int ch = 0; ch < 2; ++ch)
-            out.copyFrom (ch, played * blockSize, one, ch, 0, blockSize);
-        ++played;
-    }
-    out.setSize (2, played * blockSize, true);
-    return out;
-}
 } // namespace
 
 TEST (SongEndPlayback, LoopReachingTheSongsEndWrapsOnBothPaths)
@@ -154,7 +137,7 @@ TEST (SongEndPlayback, LoopReachingTheSongsEndWrapsOnBothPaths)
 
             // Long enough to hear the marker in the third pass.
             const double pass = (songSeconds - 1.0) / s.speed();
-            const auto out = playUntilStopped (h, 2.0 * pass + 0.4 / s.speed() + 0.3);
+            const auto out = h.renderUntilStopped (2.0 * pass + 0.4 / s.speed() + 0.3);
 
             EXPECT_TRUE (h->isPlaying()) << "stopped after " << out.getNumSamples() / rate << " s";
             const auto onsets = markerOnsets (out, s.markerHz());
@@ -201,7 +184,7 @@ TEST (SongEndPlayback, WithoutALoopTheSongStopsAtItsEndOnBothPaths)
             h->play();
 
             const double pass = (songSeconds - 1.0) / s.speed();
-            const auto out = playUntilStopped (h, 2.0 * pass + 0.5);
+            const auto out = h.renderUntilStopped (2.0 * pass + 0.5);
 
             EXPECT_FALSE (h->isPlaying());
             EXPECT_EQ (markerOnsets (out, s.markerHz()).size(), 1u);
@@ -231,7 +214,7 @@ TEST (SongEndPlayback, PlayAtTheEndSoundsNothingOnBothPaths)
             h->setPositionSeconds (songSeconds - 0.3);
             h->play();
 
-            const auto song = playUntilStopped (h, 0.3 / s.speed() + 1.0);
+            const auto song = h.renderUntilStopped (0.3 / s.speed() + 1.0);
             ASSERT_FALSE (h->isPlaying());
             ASSERT_GT (peak (song), 0.3f) << "the song's end sounds";
 

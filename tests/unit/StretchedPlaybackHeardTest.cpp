@@ -248,18 +248,10 @@ TEST (StretchedPlaybackHeard, SongPlaysToItsOwnEndAtReducedSpeed)
     h->setPositionSeconds (1.0);
     h->play();
 
-    // Far more blocks than the 2 s of song need at 75 %; keep what comes out
-    // until the transport stops by itself.
-    const int maxBlocks = (int) (6.0 * rate / blockSize);
-    juce::AudioBuffer<float> out (2, maxBlocks * blockSize);
-    int played = 0;
-    while (played < maxBlocks && h->isPlaying())
-    {
-        const auto& one = h.processOne();
-        for (int ch = 0; ch < 2; ++ch)
-            out.copyFrom (ch, played * blockSize, one, ch, 0, blockSize);
-        ++played;
-    }
+    // Far more than the 2 s of song need at 75 %; keep what comes out until
+    // the transport stops by itself.
+    const auto out = h.renderUntilStopped (6.0);
+    const int played = out.getNumSamples() / blockSize;
 
     EXPECT_FALSE (h->isPlaying());
     EXPECT_GT (loudestTone (out, 0, played * blockSize, 1000.0), 0.25);

@@ -349,6 +349,19 @@ struct FirstAction
 
 void PrintTo (const FirstAction& action, std::ostream* os) { *os << action.name; }
 
+// Types 90 into the speed knob's value box, as a person does (double click,
+// select all, type), and closes the box with the given key.
+void typeSpeedIntoItsValueBoxAndCloseWith (EditorOnDesktop& t, const char* closingKey)
+{
+    auto& knob = Access::speedKnob (t.editor());
+    ASSERT_TRUE (doubleClickAt (centreOf (*valueBoxOf (knob))));
+    ASSERT_TRUE (pressKeys ({ "ctrl+a" }));
+    ASSERT_TRUE (typeText ("90"));
+    ASSERT_TRUE (pressKeys ({ closingKey }));
+    EXPECT_TRUE (pumpUntil ([&] { return std::abs (knob.getValue() - 90.0) < 0.01; }, 2000))
+        << "the typed speed was not applied: " << knob.getValue();
+}
+
 struct KeysAfterAnAction : EditorOnDesktop, ::testing::WithParamInterface<FirstAction>
 {
 };
@@ -383,13 +396,7 @@ INSTANTIATE_TEST_SUITE_P (
         } },
         FirstAction { "value box typed and closed by Return", [] (EditorOnDesktop& t)
         {
-            auto& knob = Access::speedKnob (t.editor());
-            ASSERT_TRUE (doubleClickAt (centreOf (*valueBoxOf (knob))));
-            ASSERT_TRUE (pressKeys ({ "ctrl+a" }));
-            ASSERT_TRUE (typeText ("90"));
-            ASSERT_TRUE (pressKeys ({ "Return" }));
-            EXPECT_TRUE (pumpUntil ([&] { return std::abs (knob.getValue() - 90.0) < 0.01; }, 2000))
-                << "the typed speed was not applied: " << knob.getValue();
+            typeSpeedIntoItsValueBoxAndCloseWith (t, "Return");
         } },
         FirstAction { "value box typed and closed by Escape", [] (EditorOnDesktop& t)
         {
@@ -474,13 +481,7 @@ INSTANTIATE_TEST_SUITE_P (
         } },
         FirstAction { "value box typed and closed by Tab", [] (EditorOnDesktop& t)
         {
-            auto& knob = Access::speedKnob (t.editor());
-            ASSERT_TRUE (doubleClickAt (centreOf (*valueBoxOf (knob))));
-            ASSERT_TRUE (pressKeys ({ "ctrl+a" }));
-            ASSERT_TRUE (typeText ("90"));
-            ASSERT_TRUE (pressKeys ({ "Tab" }));
-            EXPECT_TRUE (pumpUntil ([&] { return std::abs (knob.getValue() - 90.0) < 0.01; }, 2000))
-                << "the typed speed was not applied: " << knob.getValue();
+            typeSpeedIntoItsValueBoxAndCloseWith (t, "Tab");
         } },
         FirstAction { "Options menu closed by Escape", [] (EditorOnDesktop& t)
         {

@@ -9,16 +9,14 @@
 // samples are limited (CantrelSampleSafety). Integer formats cannot carry
 // such values and pass unchanged. The length can be given shorter than the
 // source claims; samples past it read as silence.
-class SanitisingAudioReader : public juce::AudioFormatReader
+class SanitisingAudioReader : public juce::AudioSubsectionReader
 {
 public:
-    SanitisingAudioReader (std::unique_ptr<juce::AudioFormatReader> source, juce::int64 length);
+    SanitisingAudioReader (std::unique_ptr<juce::AudioFormatReader> source, juce::int64 lengthToRead);
 
     bool readSamples (int* const* destChannels, int numDestChannels, int startOffsetInDestBuffer,
                       juce::int64 startSampleInFile, int numSamples) override;
 
 private:
-    std::unique_ptr<juce::AudioFormatReader> source;
-
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SanitisingAudioReader)
 };

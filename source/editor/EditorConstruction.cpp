@@ -9,6 +9,7 @@
 #include "TunerView.h"
 #include "engine/StandaloneTunerInput.h"
 #include "platform/ThreadStopping.h"
+#include "platform/WindowSystemModifiers.h"
 
 #include <cstring>
 
@@ -203,6 +204,8 @@ CantrelPlayerAudioProcessorEditor::CantrelPlayerAudioProcessorEditor (CantrelPla
 
     setWantsKeyboardFocus (true);
     focusHome = std::make_unique<KeyboardFocusHome> (*this);
+    readModifierKeysFromEachKeyPress();
+    reportKeyRepeatWithoutReleases();
 
     refreshLibrary();
 

@@ -41,7 +41,8 @@ bool CantrelPlayerAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
 
         if (code == juce::KeyPress::spaceKey)
         {
-            togglePlayPause();
+            if (toggleKeys.acceptPress (juce::KeyPress::spaceKey))
+                togglePlayPause();
             return true;
         }
 
@@ -58,6 +59,18 @@ bool CantrelPlayerAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
 
     const auto typed = key.getTextCharacter();
     return handleLoopKey (juce::CharacterFunctions::toLowerCase (typed != 0 ? typed : (juce::juce_wchar) code));
+}
+
+bool CantrelPlayerAudioProcessorEditor::keyStateChanged (bool)
+{
+    toggleKeys.forgetReleasedKeys();
+    return false;
+}
+
+void CantrelPlayerAudioProcessorEditor::focusLost (FocusChangeType)
+{
+    // The release of a key held now goes wherever the focus went.
+    toggleKeys.forgetAll();
 }
 
 bool CantrelPlayerAudioProcessorEditor::moveCurrentSongBy (int delta)
@@ -90,7 +103,10 @@ bool CantrelPlayerAudioProcessorEditor::handleLoopKey (juce::juce_wchar characte
     if (character == 's')
         setLoopStartFromPosition();
     else if (character == 'l')
-        setLoopEnabled (! audioProcessor.loopEnabled.load());
+    {
+        if (toggleKeys.acceptPress ('l'))
+            setLoopEnabled (! audioProcessor.loopEnabled.load());
+    }
     else
         setLoopEndFromPosition();
 

@@ -48,6 +48,10 @@ void CantrelPlayerAudioProcessorEditor::timerCallback()
     if (tooltipWindow == nullptr && isShowing())
         tooltipWindow = std::make_unique<juce::TooltipWindow>();
 
+    // A key's release may reach another component or window than the
+    // editor; the toolkit's own record of held keys still sees it.
+    toggleKeys.forgetReleasedKeys();
+
     auto& p = audioProcessor;
     const bool trayOpen = p.tunerTrayOpen.load();
 

@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "HeldKeyLatch.h"
 #include "controls/OrvaneLedRingControl.h"
 #include "engine/PluginProcessor.h"
 
@@ -39,6 +40,8 @@ public:
     void visibilityChanged() override;
     void paint (juce::Graphics&) override;
     bool keyPressed (const juce::KeyPress&) override;
+    bool keyStateChanged (bool isKeyDown) override;
+    void focusLost (FocusChangeType) override;
     void resized() override;
 
     // Rebuilds the library box and the song list from the processor.
@@ -192,6 +195,8 @@ private:
     // Brings the keyboard focus back to the editor when it falls away on a
     // desktop (after start, after a knob's value box closes).
     std::unique_ptr<KeyboardFocusHome> focusHome;
+    // Space and L act once per press, not on the held key's repeats.
+    HeldKeyLatch toggleKeys;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CantrelPlayerAudioProcessorEditor)
 };

@@ -8,6 +8,10 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#if JUCE_LINUX || JUCE_BSD
+ #include <dlfcn.h>
+#endif
+
 namespace
 {
 constexpr int keyboardModifierFlags = juce::ModifierKeys::shiftModifier | juce::ModifierKeys::ctrlModifier
@@ -39,12 +43,49 @@ unsigned int altMask (::Display* display)
     return mask != 0 ? mask : Mod1Mask;
 }
 
+int keyboardFlagsFromState (::Display* display, unsigned int state)
+{
+    int flags = 0;
+    if ((state & ShiftMask) != 0)
+        flags |= juce::ModifierKeys::shiftModifier;
+    if ((state & ControlMask) != 0)
+        flags |= juce::ModifierKeys::ctrlModifier;
+    if ((state & altMask (display)) != 0)
+        flags |= juce::ModifierKeys::altModifier;
+    return flags;
+}
+
+::Display* toolkitDisplay()
+{
+    auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
+    return windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
+}
+
+// The toolkit turns a key press into text with this entry point before it
+// reads the modifiers and hands the key on, with its X lock held; here the
+// modifiers are first set from the event's own state.
+juce::X11Symbols::XLookupString toolkitLookupString = nullptr;
+
+// X's KeyPress event type: the toolkit takes the name back for its own class.
+constexpr int xKeyPressEvent = 2;
+
+int lookUpKeyWithItsOwnModifiers (XKeyEvent* event, const char* buffer, int size, KeySym* sym, XComposeStatus* status)
+{
+    if (event != nullptr && event->type == xKeyPressEvent && event->display != nullptr)
+    {
+        const auto flags = keyboardFlagsFromState (event->display, event->state);
+        juce::ModifierKeys::currentModifiers =
+            juce::ModifierKeys::currentModifiers.withoutFlags (keyboardModifierFlags).withFlags (flags);
+    }
+
+    return toolkitLookupString (event, buffer, size, sym, status);
+}
+
 // The keyboard modifiers the X server reports as held, or nothing when it
 // cannot be asked.
 std::optional<int> heldKeyboardModifiers()
 {
-    auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
-    auto* display = windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
+    auto* display = toolkitDisplay();
     if (display == nullptr)
         return std::nullopt;
 
@@ -58,14 +99,7 @@ std::optional<int> heldKeyboardModifiers()
                           &windowX, &windowY, &mask) == False)
         return std::nullopt;
 
-    int flags = 0;
-    if ((mask & ShiftMask) != 0)
-        flags |= juce::ModifierKeys::shiftModifier;
-    if ((mask & ControlMask) != 0)
-        flags |= juce::ModifierKeys::ctrlModifier;
-    if ((mask & altMask (display)) != 0)
-        flags |= juce::ModifierKeys::altModifier;
-    return flags;
+    return keyboardFlagsFromState (display, mask);
 }
 #endif
 } // namespace
@@ -83,4 +117,53 @@ void refreshModifierKeysFromWindowSystem()
 #endif
 
     juce::ModifierKeys::currentModifiers = fresh;
+}
+
+void readModifierKeysFromEachKeyPress()
+{
+#if JUCE_LINUX || JUCE_BSD
+    if (toolkitDisplay() == nullptr)
+        return;
+
+    auto* x = juce::X11Symbols::getInstance();
+    if (x->xLookupString == &lookUpKeyWithItsOwnModifiers)
+        return;
+
+    toolkitLookupString = x->xLookupString;
+    x->xLookupString = &lookUpKeyWithItsOwnModifiers;
+#endif
+}
+
+void reportKeyRepeatWithoutReleases()
+{
+#if JUCE_LINUX || JUCE_BSD
+    auto* display = toolkitDisplay();
+    if (display == nullptr)
+        return;
+
+    // The toolkit has loaded Xlib for itself; its symbol table lacks this
+    // call, so it is looked up in the library already loaded.
+    using SetDetectableAutoRepeat = int (*) (::Display*, int, int*);
+    static const auto setDetectableAutoRepeat = []() -> SetDetectableAutoRepeat
+    {
+        auto* xlib = dlopen ("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+        return xlib != nullptr ? reinterpret_cast<SetDetectableAutoRepeat> (dlsym (xlib, "XkbSetDetectableAutoRepeat")) : nullptr;
+    }();
+
+    if (setDetectableAutoRepeat == nullptr)
+        return;
+
+    juce::XWindowSystemUtilities::ScopedXLock xLock;
+    int supported = 0;
+    setDetectableAutoRepeat (display, 1, &supported);
+#endif
+}
+
+bool isKeyDownInTheWindowSystem (int keyCode)
+{
+#if JUCE_LINUX || JUCE_BSD
+    if (toolkitDisplay() == nullptr)
+        return false;
+#endif
+    return juce::KeyPress::isKeyCurrentlyDown (keyCode);
 }

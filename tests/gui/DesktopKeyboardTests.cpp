@@ -51,6 +51,7 @@ public:
 
     // xmessage comes with x11-utils, which the project's set-up installs.
     bool start() { return process.start (juce::StringArray { "xmessage", "-geometry", "+30+30", "Another program" }, 0); }
+    bool isRunning() { return process.isRunning(); }
 
 private:
     juce::ChildProcess process;
@@ -306,6 +307,73 @@ struct EditorOnDesktop : ::testing::Test
         pumpMessages (200);
     }
 
+    // Brings the window back to the front with the input focus through the
+    // window manager, as a taskbar does: no key or click reaches the toolkit.
+    void activateWindowWithoutInput()
+    {
+        ASSERT_TRUE (xdotool ({ "windowactivate", windowId() }));
+        ASSERT_TRUE (pumpUntil ([this] { return windowHasInputFocus (*window); }, 5000))
+            << "the window manager did not give the window the input focus";
+        pumpMessages (200);
+    }
+
+    juce::String windowId() const
+    {
+        return juce::String ((juce::pointer_sized_uint) window->getPeer()->getNativeHandle());
+    }
+
+    // Switches to the next virtual desktop and back with the given step,
+    // checking that the window really went out of sight and came back with
+    // the input focus. Switching needs a second desktop; openbox starts with
+    // four unless told otherwise.
+    void switchDesktopAwayAndBack (const std::function<bool()>& away, const std::function<bool()>& back)
+    {
+        if (xdotoolOutput ({ "get_num_desktops" }).getIntValue() < 2)
+            ASSERT_TRUE (xdotool ({ "set_num_desktops", "2" }));
+        ASSERT_TRUE (pumpUntil ([] { return xdotoolOutput ({ "get_num_desktops" }).getIntValue() >= 2; }, 5000))
+            << "the desktop has no second virtual desktop";
+
+        const auto home = xdotoolOutput ({ "get_desktop" });
+        ASSERT_TRUE (away());
+        ASSERT_TRUE (pumpUntil ([&] { return xdotoolOutput ({ "get_desktop" }) != home && ! windowHasInputFocus (*window); }, 5000))
+            << "the switch away did not happen";
+        pumpMessages (300);
+        ASSERT_TRUE (back());
+        ASSERT_TRUE (pumpUntil ([&] { return xdotoolOutput ({ "get_desktop" }) == home && windowHasInputFocus (*window); }, 5000))
+            << "the switch back did not give the window the input focus";
+        pumpMessages (200);
+    }
+
+    // What an xdotool query prints, trimmed (empty when it failed).
+    static juce::String xdotoolOutput (const juce::StringArray& arguments)
+    {
+        juce::ChildProcess process;
+        juce::StringArray command { "xdotool" };
+        command.addArray (arguments);
+        if (! process.start (command, juce::ChildProcess::wantStdOut))
+            return {};
+        const auto output = process.readAllProcessOutput().trim();
+        return process.waitForProcessToFinish (5000) && process.getExitCode() == 0 ? output : juce::String();
+    }
+
+    // Holds a key down for the given time, as a person holding it: the
+    // window system repeats its press. `watch` is called on every turn of the
+    // message loop meanwhile and for a moment after the release.
+    bool holdKey (const char* key, int milliseconds, const std::function<void()>& watch)
+    {
+        if (! xdotool ({ "keydown", key }))
+            return false;
+        const auto until = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
+        while (juce::Time::getMillisecondCounter() < until)
+        {
+            watch();
+            pumpMessages (5);
+        }
+        const bool released = xdotool ({ "keyup", key });
+        pumpUntil ([&] { watch(); return false; }, 300);
+        return released;
+    }
+
     // Where the window manager draws the close button of a window's frame:
     // at the right end of its title bar. The frame's size is known once the
     // window manager has framed the window.
@@ -543,12 +611,56 @@ INSTANTIATE_TEST_SUITE_P (
         FirstAction { "away to another program by Alt+Tab and back, pointer on the editor", [] (EditorOnDesktop& t)
         {
             t.leaveAndComeBackByAltTab (t.editorBackground());
+        } },
+        // The window manager's keys below take the keyboard while they run:
+        // the releases of Alt and Ctrl go to the window manager, and the input
+        // focus may never leave the window.
+        FirstAction { "Alt held while Tab cycles through the windows back to the player", [] (EditorOnDesktop& t)
+        {
+            OtherProgramWindow other;
+            ASSERT_TRUE (other.start()) << "xmessage did not start";
+            ASSERT_TRUE (pumpUntil ([&t] { return ! windowHasInputFocus (*t.window); }, 10000))
+                << "the other program's window never took the input focus";
+            ASSERT_NO_FATAL_FAILURE (t.activateWindowWithoutInput());
+
+            ASSERT_TRUE (xdotool ({ "keydown", "alt" }));
+            ASSERT_TRUE (pressKeys ({ "Tab", "Tab" }));
+            ASSERT_TRUE (xdotool ({ "keyup", "alt" }));
+            pumpMessages (300);
+            ASSERT_TRUE (pumpUntil ([&t] { return windowHasInputFocus (*t.window); }, 5000)) << "the cycle did not end on the player";
+        } },
+        FirstAction { "Alt+Tab with the player alone", [] (EditorOnDesktop& t)
+        {
+            ASSERT_TRUE (pressKeys ({ "alt+Tab" }));
+            pumpMessages (300);
+            ASSERT_TRUE (pumpUntil ([&t] { return windowHasInputFocus (*t.window); }, 5000));
+        } },
+        FirstAction { "Alt+F4 closing another program's window", [] (EditorOnDesktop& t)
+        {
+            OtherProgramWindow other;
+            ASSERT_TRUE (other.start()) << "xmessage did not start";
+            ASSERT_TRUE (pumpUntil ([&t] { return ! windowHasInputFocus (*t.window); }, 10000))
+                << "the other program's window never took the input focus";
+            ASSERT_TRUE (pressKeys ({ "alt+F4" }));
+            ASSERT_TRUE (pumpUntil ([&] { return ! other.isRunning(); }, 5000)) << "Alt+F4 did not close the other window";
+            ASSERT_TRUE (pumpUntil ([&t] { return windowHasInputFocus (*t.window); }, 5000)) << "the focus did not come back";
+        } },
+        FirstAction { "desktop switch away and back with Ctrl+Alt+arrows", [] (EditorOnDesktop& t)
+        {
+            t.switchDesktopAwayAndBack ([] { return pressKeys ({ "ctrl+alt+Right" }); },
+                                        [] { return pressKeys ({ "ctrl+alt+Left" }); });
+        } },
+        FirstAction { "desktop switch away and back with the mouse wheel on the desktop", [] (EditorOnDesktop& t)
+        {
+            ASSERT_TRUE (moveTo (t.bareDesktop()));
+            t.switchDesktopAwayAndBack ([] { return xdotool ({ "click", "5" }); },
+                                        [] { return xdotool ({ "click", "4" }); });
         } }));
 
 // After Alt+Tab away and back, plain keys are shortcuts again, and keys
-// pressed while Alt is really held are still not. (Alt+Space is the window
-// manager's own key here: it opens the window menu and never reaches the
-// window.)
+// pressed while Alt or Ctrl is really held are still not. (Alt+Space is the
+// window manager's own key here: it opens the window menu and never reaches
+// the window.)
 TEST_F (EditorOnDesktop, AfterAltTabKeysWithAltReallyHeldAreStillIgnored)
 {
     showWindowAndWaitForTheDesktop();
@@ -558,18 +670,65 @@ TEST_F (EditorOnDesktop, AfterAltTabKeysWithAltReallyHeldAreStillIgnored)
     ASSERT_TRUE (xdotool ({ "keydown", "alt" }));
     ASSERT_TRUE (pressKeys ({ "l", "Down", "Right" }));
     ASSERT_TRUE (xdotool ({ "keyup", "alt" }));
+    ASSERT_TRUE (xdotool ({ "keydown", "ctrl" }));
+    ASSERT_TRUE (pressKeys ({ "l", "Down", "Right" }));
+    ASSERT_TRUE (xdotool ({ "keyup", "ctrl" }));
 
     // E comes after the keys above: once it has set the loop end they were
     // all judged. Its end lies 0.1 s after the start unless Right had moved
     // the position on (no device renders, so playing does not).
     ASSERT_TRUE (pressKeys ({ "e" }));
     ASSERT_TRUE (pumpUntil ([this] { return processor().loopEndSeconds.load() > 0.0; }, 2000)) << "E did not set the loop end";
-    EXPECT_NEAR (processor().loopEndSeconds.load(), 0.1, 1.0e-9) << "Alt+Right moved the position";
-    EXPECT_FALSE (processor().loopEnabled.load()) << "Alt+L turned the loop on";
-    EXPECT_EQ (processor().currentSongIndex.load(), 0) << "Alt+Down moved the song";
+    EXPECT_NEAR (processor().loopEndSeconds.load(), 0.1, 1.0e-9) << "Alt+Right or Ctrl+Right moved the position";
+    EXPECT_FALSE (processor().loopEnabled.load()) << "Alt+L or Ctrl+L turned the loop on";
+    EXPECT_EQ (processor().currentSongIndex.load(), 0) << "Alt+Down or Ctrl+Down moved the song";
     EXPECT_TRUE (processor().isPlaying());
 
     EXPECT_TRUE (spaceKeyReachesTheEditor()) << "Space after Alt was released";
+}
+
+// A held key repeats its press. Right keeps moving through the song while
+// held; Space and L, which turn something on or off, act once per press.
+TEST_F (EditorOnDesktop, AHeldKeyTogglesOnceWhileArrowsKeepRepeating)
+{
+    showWindowAndWaitForTheDesktop();
+
+    // First, that this desktop repeats a held key at all.
+    const double start = processor().getPositionSeconds();
+    ASSERT_TRUE (holdKey ("Right", 1000, [] {}));
+    EXPECT_GE (processor().getPositionSeconds(), start + 19.0) << "Right held for 1 s moved only once (or not at all)";
+
+    int playChanges = 0;
+    bool playing = processor().isPlaying();
+    ASSERT_TRUE (holdKey ("space", 2000, [&]
+    {
+        if (processor().isPlaying() != playing)
+        {
+            playing = ! playing;
+            ++playChanges;
+        }
+    }));
+    EXPECT_EQ (playChanges, 1) << "Space held for 2 s toggled Play/Pause more than once";
+    EXPECT_TRUE (processor().isPlaying());
+
+    int loopChanges = 0;
+    bool looping = processor().loopEnabled.load();
+    ASSERT_TRUE (holdKey ("l", 1500, [&]
+    {
+        if (processor().loopEnabled.load() != looping)
+        {
+            looping = ! looping;
+            ++loopChanges;
+        }
+    }));
+    EXPECT_EQ (loopChanges, 1) << "L held for 1.5 s turned the loop on and off more than once";
+    EXPECT_TRUE (processor().loopEnabled.load());
+
+    // A second press after the release acts again.
+    EXPECT_TRUE (spaceKeyReachesTheEditor());
+    EXPECT_FALSE (processor().isPlaying());
+    EXPECT_TRUE (lKeyReachesTheEditor());
+    EXPECT_FALSE (processor().loopEnabled.load());
 }
 
 TEST_F (EditorOnDesktop, TheLibraryNameWindowTakesTypingWithoutAClick)

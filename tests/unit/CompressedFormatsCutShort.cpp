@@ -35,6 +35,8 @@ const CutCase cases[] = {
     { "M4A index first", "faststart.m4a", { "-c:a", "aac", "-b:a", "128k", "-movflags", "+faststart" }, 1024 },
 };
 
+void PrintTo (const CutCase& c, std::ostream* out) { *out << c.name; }
+
 std::unique_ptr<juce::AudioFormatReader> openSong (const juce::File& file)
 {
     juce::AudioFormatManager formats;
@@ -114,99 +116,102 @@ float rmsOf (const juce::AudioBuffer<float>& audio, int start, int count)
                               juce::jlimit (0, audio.getNumSamples() - juce::jmax (0, start), count));
 }
 
+class CompressedFormatsCutShort : public ::testing::TestWithParam<CutCase>
+{
+};
+
+TEST_P (CompressedFormatsCutShort, FileCutAtHalfPlaysWhatItHoldsForItsTrueLength)
+{
+    TemporaryFolder folder;
+    const auto& c = GetParam();
+    auto signal = makeSignal (2, (int) fileRate * wholeSeconds, fileRate);
+    const auto whole = folder.getChild (c.fileName);
+    ASSERT_TRUE (makeEncodedFile (whole, signal, fileRate, c.encoderArguments));
+    const auto cut = firstBytesOf (whole, juce::String ("cut-") + c.fileName, whole.getSize() / 2);
+
+    auto wholeReader = openSong (whole);
+    ASSERT_NE (wholeReader, nullptr);
+    const auto wholeLength = wholeReader->lengthInSamples;
+    ASSERT_EQ (wholeLength, (juce::int64) fileRate * wholeSeconds);
+
+    auto reader = openSong (cut);
+    ASSERT_NE (reader, nullptr) << "the cut file is refused";
+    const auto length = reader->lengthInSamples;
+
+    // What the held half decodes to, give or take the frame the cut went
+    // through (ffmpeg's command line may decode what is left of it).
+    const auto outsideCount = samplesFfmpegDecodes (cut);
+    ASSERT_GT (outsideCount, 0);
+    EXPECT_LE (length, outsideCount);
+    EXPECT_GE (length, outsideCount - c.frameSamples);
+    EXPECT_GT (length, wholeLength * 2 / 5);
+    EXPECT_LT (length, wholeLength * 11 / 20);
+
+    // Every held sample is the whole file's, up to the last one.
+    const auto held = readAll (*reader, 0, (int) length);
+    const auto reference = readAll (*wholeReader, 0, (int) length);
+    EXPECT_EQ (firstDifference (held, 0, reference, 0, (int) length), -1);
+    EXPECT_GT (rmsOf (held, (int) length - 2000, 2000), 0.1f) << "the end of what is held is silent";
+
+    // Jumps read the same samples as reading from the start; past the
+    // end there is nothing.
+    auto jumping = openSong (cut);
+    ASSERT_NE (jumping, nullptr);
+    for (const auto start : { length - 3000, length / 3, (juce::int64) 100, length - 10000, length / 2 })
+    {
+        const auto range = readAll (*jumping, start, 3000);
+        EXPECT_EQ (firstDifference (range, 0, held, (int) start, 3000), -1) << "read from " << start;
+    }
+    const auto beyond = readAll (*jumping, length, 2000);
+    EXPECT_EQ (beyond.getMagnitude (0, 2000), 0.0f);
+
+    // Added as a song, it lasts what it holds, and playback stops there.
+    CantrelPlayerAudioProcessor adding;
+    const auto added = SongEditing::addFiles (adding, { cut });
+    ASSERT_EQ (added.added, 1);
+    const auto duration = adding.library.libraries[0].songs[0].duration;
+    EXPECT_DOUBLE_EQ (duration, (double) length / fileRate);
+
+    PlaybackHarness h;
+    ASSERT_TRUE (h.loadAndPlay (h.addSong (cut, duration)));
+    const auto heard = h.renderUntilStopped (wholeSeconds + 1.0);
+    const auto heardSeconds = heard.getNumSamples() / h.sampleRate;
+    EXPECT_FALSE (h->isPlaying());
+    EXPECT_NEAR (heardSeconds, duration, 0.05);
+    EXPECT_LE (h->getPositionSeconds(), duration + 0.001);
+    EXPECT_NEAR (h->getPositionSeconds(), duration, 0.03);
+    std::cout << "[ figures  ] " << c.name << ": holds " << length << " of " << wholeLength << " samples, ffmpeg decodes "
+              << outsideCount << ", heard " << heardSeconds << " s, stopped at " << h->getPositionSeconds() << " s\n";
+    EXPECT_GT (rmsOf (heard, heard.getNumSamples() - (int) (0.1 * h.sampleRate) - h.blockSize, (int) (0.1 * h.sampleRate)), 0.1f)
+        << "the song ends in silence";
+}
+
+TEST_P (CompressedFormatsCutShort, FileCutInsideItsFirstFrameIsRefused)
+{
+    TemporaryFolder folder;
+    const auto& c = GetParam();
+    auto signal = makeSignal (2, (int) fileRate, fileRate);
+    const auto whole = folder.getChild (c.fileName);
+    ASSERT_TRUE (makeEncodedFile (whole, signal, fileRate, c.encoderArguments));
+
+    const auto [position, size] = firstPacketOf (whole);
+    ASSERT_GE (position, 0);
+    ASSERT_GT (size, 2);
+    const auto cut = firstBytesOf (whole, juce::String ("early-") + c.fileName, position + size / 2);
+
+    CantrelPlayerAudioProcessor adding;
+    const auto added = SongEditing::addFiles (adding, { cut });
+    EXPECT_EQ (added.added, 0);
+    ASSERT_EQ (added.rejections.size(), 1u);
+    EXPECT_EQ (added.rejections[0].reason, "not a readable audio file");
+    EXPECT_TRUE (adding.library.libraries[0].songs.empty());
+}
+
+std::string caseName (const ::testing::TestParamInfo<CutCase>& info)
+{
+    return juce::String (info.param.name).removeCharacters (" ").toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P (Formats, CompressedFormatsCutShort, ::testing::ValuesIn (cases), caseName);
+
 } // namespace
-
-TEST (CompressedFormatsCutShort, FilesCutAtHalfPlayWhatTheyHoldForTheirTrueLength)
-{
-    TemporaryFolder folder;
-
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.name);
-        auto signal = makeSignal (2, (int) fileRate * wholeSeconds, fileRate);
-        const auto whole = folder.getChild (c.fileName);
-        ASSERT_TRUE (makeEncodedFile (whole, signal, fileRate, c.encoderArguments));
-        const auto cut = firstBytesOf (whole, juce::String ("cut-") + c.fileName, whole.getSize() / 2);
-
-        auto wholeReader = openSong (whole);
-        ASSERT_NE (wholeReader, nullptr);
-        const auto wholeLength = wholeReader->lengthInSamples;
-        ASSERT_EQ (wholeLength, (juce::int64) fileRate * wholeSeconds);
-
-        auto reader = openSong (cut);
-        ASSERT_NE (reader, nullptr) << "the cut file is refused";
-        const auto length = reader->lengthInSamples;
-
-        // What the held half decodes to, give or take the frame the cut went
-        // through (ffmpeg's command line may decode what is left of it).
-        const auto outsideCount = samplesFfmpegDecodes (cut);
-        ASSERT_GT (outsideCount, 0);
-        EXPECT_LE (length, outsideCount);
-        EXPECT_GE (length, outsideCount - c.frameSamples);
-        EXPECT_GT (length, wholeLength * 2 / 5);
-        EXPECT_LT (length, wholeLength * 11 / 20);
-
-        // Every held sample is the whole file's, up to the last one.
-        const auto held = readAll (*reader, 0, (int) length);
-        const auto reference = readAll (*wholeReader, 0, (int) length);
-        EXPECT_EQ (firstDifference (held, 0, reference, 0, (int) length), -1);
-        EXPECT_GT (rmsOf (held, (int) length - 2000, 2000), 0.1f) << "the end of what is held is silent";
-
-        // Jumps read the same samples as reading from the start; past the
-        // end there is nothing.
-        auto jumping = openSong (cut);
-        ASSERT_NE (jumping, nullptr);
-        for (const auto start : { length - 3000, length / 3, (juce::int64) 100, length - 10000, length / 2 })
-        {
-            const auto range = readAll (*jumping, start, 3000);
-            EXPECT_EQ (firstDifference (range, 0, held, (int) start, 3000), -1) << "read from " << start;
-        }
-        const auto beyond = readAll (*jumping, length, 2000);
-        EXPECT_EQ (beyond.getMagnitude (0, 2000), 0.0f);
-
-        // Added as a song, it lasts what it holds, and playback stops there.
-        CantrelPlayerAudioProcessor adding;
-        const auto added = SongEditing::addFiles (adding, { cut });
-        ASSERT_EQ (added.added, 1);
-        const auto duration = adding.library.libraries[0].songs[0].duration;
-        EXPECT_DOUBLE_EQ (duration, (double) length / fileRate);
-
-        PlaybackHarness h;
-        ASSERT_TRUE (h.loadAndPlay (h.addSong (cut, duration)));
-        const auto heard = h.renderUntilStopped (wholeSeconds + 1.0);
-        const auto heardSeconds = heard.getNumSamples() / h.sampleRate;
-        EXPECT_FALSE (h->isPlaying());
-        EXPECT_NEAR (heardSeconds, duration, 0.05);
-        EXPECT_LE (h->getPositionSeconds(), duration + 0.001);
-        EXPECT_NEAR (h->getPositionSeconds(), duration, 0.03);
-        std::cout << "[ figures  ] " << c.name << ": holds " << length << " of " << wholeLength << " samples, ffmpeg decodes "
-                  << outsideCount << ", heard " << heardSeconds << " s, stopped at " << h->getPositionSeconds() << " s\n";
-        EXPECT_GT (rmsOf (heard, heard.getNumSamples() - (int) (0.1 * h.sampleRate) - h.blockSize, (int) (0.1 * h.sampleRate)), 0.1f)
-            << "the song ends in silence";
-    }
-}
-
-TEST (CompressedFormatsCutShort, FilesCutInsideTheirFirstFrameAreRefused)
-{
-    TemporaryFolder folder;
-
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.name);
-        auto signal = makeSignal (2, (int) fileRate, fileRate);
-        const auto whole = folder.getChild (c.fileName);
-        ASSERT_TRUE (makeEncodedFile (whole, signal, fileRate, c.encoderArguments));
-
-        const auto [position, size] = firstPacketOf (whole);
-        ASSERT_GE (position, 0);
-        ASSERT_GT (size, 2);
-        const auto cut = firstBytesOf (whole, juce::String ("early-") + c.fileName, position + size / 2);
-
-        CantrelPlayerAudioProcessor adding;
-        const auto added = SongEditing::addFiles (adding, { cut });
-        EXPECT_EQ (added.added, 0);
-        ASSERT_EQ (added.rejections.size(), 1u);
-        EXPECT_EQ (added.rejections[0].reason, "not a readable audio file");
-        EXPECT_TRUE (adding.library.libraries[0].songs.empty());
-    }
-}

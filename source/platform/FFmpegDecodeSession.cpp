@@ -77,13 +77,14 @@ namespace
 
     // A packet that the file's end cut through: the demuxer marks a short
     // read, except for MPEG audio, whose parser hands over what is left of a
-    // frame; its header states the whole frame's length.
-    bool isCutShort (const AVPacket& p, AVCodecID codecId)
+    // frame, up to the file's end; its header states the whole frame's length.
+    bool isCutShort (const AVPacket& p, AVCodecID codecId, int64_t fileSize)
     {
         if ((p.flags & AV_PKT_FLAG_CORRUPT) != 0 || p.size <= 0)
             return true;
 
-        return isMpegAudio (codecId) && p.size < mpegAudioFrameBytes (p.data, p.size);
+        return isMpegAudio (codecId) && fileSize > 0 && p.pos >= 0 && p.pos + p.size >= fileSize
+            && p.size < mpegAudioFrameBytes (p.data, p.size);
     }
 
     struct RawPacket
@@ -232,6 +233,7 @@ bool FFmpegDecodeSession::scanPackets()
 {
     auto* stream = format->streams[streamIndex];
     std::vector<RawPacket> raw;
+    const auto fileSize = avio_size (format->pb);
     // One pass over the packets (no decoding beyond the first frame) gives the
     // exact length and where every packet lies; the first frame gives the
     // sample rate and channel count the decoder really produces. On a long
@@ -260,7 +262,7 @@ bool FFmpegDecodeSession::scanPackets()
         // the cut: it ends at the last whole one, as if it had been made so.
         // Short reads happen only at the file's end, so this is never a packet
         // damaged in the middle.
-        if (isCutShort (*packet, codec->codec_id))
+        if (isCutShort (*packet, codec->codec_id, fileSize))
         {
             av_packet_unref (packet);
             break;

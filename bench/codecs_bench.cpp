@@ -1,9 +1,12 @@
 // Times opening and reading a 5-minute file in each format the system reads:
 // sequentially (as playback reads ahead) and at 200 random positions (as
-// loops and the position slider jump), beside WAV and FLAC.
+// loops and the position slider jump), beside WAV and FLAC, opened as the
+// application opens songs; then the same files cut at half their bytes (a
+// download that stopped), which open as what they hold.
 // Build with -DJUCE_USE_MP3AUDIOFORMAT=1 in the compiler flags to add the
 // toolkit's own MP3 decoder to the table.
 
+#include "engine/AudioFileOpening.h"
 #include "platform/CompressedAudioFormats.h"
 #include "support/CompressedAudioFixtures.h"
 
@@ -101,8 +104,8 @@ int main()
         { "FLAC", "song.flac", { "-c:a", "flac" } },
         { "MP3 192k CBR", "song.mp3", { "-c:a", "libmp3lame", "-b:a", "192k" } },
         { "MP3 VBR q2", "song-vbr.mp3", { "-c:a", "libmp3lame", "-q:a", "2" } },
-        { "M4A AAC 192k", "song.m4a", { "-c:a", "aac", "-b:a", "192k" } },
-        { "M4A ALAC", "song-alac.m4a", { "-c:a", "alac" } },
+        { "M4A AAC 192k", "song.m4a", { "-c:a", "aac", "-b:a", "192k", "-movflags", "+faststart" } },
+        { "M4A ALAC", "song-alac.m4a", { "-c:a", "alac", "-movflags", "+faststart" } },
     };
 
     for (const auto& e : encoded)
@@ -115,11 +118,23 @@ int main()
     std::printf ("\n%-22s %9s %12s %11s %9s %10s %8s %10s\n", "format", "open ms", "sequential ms", "200 jumps ms",
                  "per jump", "length", "vs src", "mismatches");
 
-    measure ("WAV 16-bit", [&] { return manager.createReaderFor (wav); });
+    const auto openSong = [&manager] (const juce::File& file)
+    {
+        return [&manager, file] { return createReaderForRegularFile (manager, file).release(); };
+    };
+
+    measure ("WAV 16-bit", openSong (wav));
+    for (const auto& e : encoded)
+        measure (e.label, openSong (folder.getChild (e.name)));
+
     for (const auto& e : encoded)
     {
-        const auto file = folder.getChild (e.name);
-        measure (e.label, [&manager, file] { return manager.createReaderFor (file); });
+        const auto whole = folder.getChild (e.name);
+        juce::MemoryBlock bytes;
+        whole.loadFileAsData (bytes);
+        const auto cut = folder.getChild (juce::String ("cut-") + e.name);
+        cut.replaceWithData (bytes.getData(), bytes.getSize() / 2);
+        measure (juce::String (e.label) + ", cut", openSong (cut));
     }
 
 #if JUCE_USE_MP3AUDIOFORMAT
@@ -134,6 +149,8 @@ int main()
 #endif
 
     std::printf ("\n'vs src': samples the reader reports beyond (+) or short of (-) the %d-sample source.\n"
+                 "A cut file reports what its held half decodes to (the M4A files are written\n"
+                 "with their index first: one written last is lost to the cut, and refused).\n"
                  "'mismatches': random reads (of %d) whose samples differ from the sequential read.\n",
                  numSamples, randomReads);
     return 0;

@@ -1,5 +1,6 @@
 #include "AudioFileOpening.h"
 #include "SanitisingAudioReader.h"
+#include "platform/FlacDecodableLength.h"
 
 #include <cmath>
 #include <sys/stat.h>
@@ -36,10 +37,14 @@ bool isUncompressed (const juce::AudioFormatReader& reader)
 }
 
 // The frames the file can really hold: all of its bytes as sample data for an
-// uncompressed format; -1 when the claimed length cannot be true.
-juce::int64 plausibleLength (const juce::AudioFormatReader& reader, juce::int64 fileSize)
+// uncompressed format, its whole frames for FLAC (whose reader trusts the
+// header's count and reads a cut file's missing end as silence); -1 when the
+// claimed length cannot be true or nothing decodes. The decoders of the other
+// compressed formats count what they hold themselves.
+juce::int64 plausibleLength (const juce::AudioFormatReader& reader, const juce::File& file)
 {
     const auto claimed = reader.lengthInSamples;
+    const auto fileSize = file.getSize();
     if (claimed < 0)
         return -1;
 
@@ -49,7 +54,16 @@ juce::int64 plausibleLength (const juce::AudioFormatReader& reader, juce::int64 
         return frameBytes > 0 ? juce::jmin (claimed, fileSize / frameBytes) : -1;
     }
 
-    return claimed <= fileSize * mostFramesPerByte ? claimed : -1;
+    if (claimed > fileSize * mostFramesPerByte)
+        return -1;
+
+    if (reader.getFormatName() == "FLAC file")
+    {
+        const auto held = findFlacDecodableLength (file);
+        return held > 0 ? juce::jmin (claimed, held) : -1;
+    }
+
+    return claimed;
 }
 } // namespace
 
@@ -70,7 +84,7 @@ std::unique_ptr<juce::AudioFormatReader> createReaderForRegularFile (juce::Audio
     if (reader->numChannels < 1 || reader->numChannels > mostChannels)
         return nullptr;
 
-    const auto length = plausibleLength (*reader, file.getSize());
+    const auto length = plausibleLength (*reader, file);
     if (length < 0)
         return nullptr;
 

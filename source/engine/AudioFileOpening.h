@@ -12,8 +12,9 @@ bool isRegularFile (const juce::File& file);
 // A reader for the file when it is a regular file some registered format reads
 // and its header describes a recording that can be played: a sample rate of
 // 1 kHz to 768 kHz, 1 to 64 channels, and no more samples than the file could
-// hold. An uncompressed recording cut short (its data chunk claiming more than
-// the file holds) is read for what it holds. The reader delivers only finite
+// hold. A recording cut short (a WAV data chunk claiming more than the file
+// holds, a compressed file whose download stopped) is read for what it holds;
+// one that holds nothing decodable is refused. The reader delivers only finite
 // samples of sane magnitude (SanitisingAudioReader).
 std::unique_ptr<juce::AudioFormatReader> createReaderForRegularFile (juce::AudioFormatManager& formats,
                                                                      const juce::File& file);

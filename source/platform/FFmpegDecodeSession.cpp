@@ -1,6 +1,7 @@
 #include "platform/FFmpegDecodeSession.h"
 
 #include "platform/FFmpegFrameConversion.h"
+#include "platform/MpegAudioFrameHeader.h"
 #include "platform/ThreadStopping.h"
 
 extern "C"
@@ -73,6 +74,18 @@ namespace
     constexpr double maxSampleRate = 768000.0;
     constexpr int cachedBlocks = 48;
     constexpr int64_t cacheBudgetInSamples = 1 << 21;
+
+    // A packet that the file's end cut through: the demuxer marks a short
+    // read, except for MPEG audio, whose parser hands over what is left of a
+    // frame, up to the file's end; its header states the whole frame's length.
+    bool isCutShort (const AVPacket& p, AVCodecID codecId, int64_t fileSize)
+    {
+        if ((p.flags & AV_PKT_FLAG_CORRUPT) != 0 || p.size <= 0)
+            return true;
+
+        return isMpegAudio (codecId) && fileSize > 0 && p.pos >= 0 && p.pos + p.size >= fileSize
+            && p.size < mpegAudioFrameBytes (p.data, p.size);
+    }
 
     struct RawPacket
     {
@@ -220,7 +233,7 @@ bool FFmpegDecodeSession::scanPackets()
 {
     auto* stream = format->streams[streamIndex];
     std::vector<RawPacket> raw;
-    int64_t totalDuration = 0;
+    const auto fileSize = avio_size (format->pb);
     // One pass over the packets (no decoding beyond the first frame) gives the
     // exact length and where every packet lies; the first frame gives the
     // sample rate and channel count the decoder really produces. On a long
@@ -245,10 +258,14 @@ bool FFmpegDecodeSession::scanPackets()
             continue;
         }
 
-        if ((packet->flags & AV_PKT_FLAG_CORRUPT) != 0 || packet->size <= 0)
+        // A file cut short (a download that stopped) holds the packets before
+        // the cut: it ends at the last whole one, as if it had been made so.
+        // Short reads happen only at the file's end, so this is never a packet
+        // damaged in the middle.
+        if (isCutShort (*packet, codec->codec_id, fileSize))
         {
             av_packet_unref (packet);
-            return false; // cut short mid-packet
+            break;
         }
 
         RawPacket entry { packet->pos,
@@ -284,26 +301,12 @@ bool FFmpegDecodeSession::scanPackets()
         }
 
         av_packet_unref (packet);
-        totalDuration += entry.duration;
         raw.push_back (entry);
     }
 
     if (firstFrameLength == 0 || sampleRate <= 0.0 || sampleRate > maxSampleRate
         || numChannels <= 0 || numChannels > maxChannels)
         return false;
-
-    // A container that states its duration but whose packets stop short of
-    // it by more than one packet (a count that is off by one is tolerated)
-    // has lost its end.
-    if (stream->duration > 0 && stream->duration != AV_NOPTS_VALUE)
-    {
-        int64_t largest = 0;
-        for (const auto& entry : raw)
-            largest = juce::jmax (largest, entry.duration);
-
-        if (totalDuration + juce::jmax<int64_t> (largest, 1) < stream->duration)
-            return false;
-    }
 
     const AVRational sampleTime { 1, (int) sampleRate };
 

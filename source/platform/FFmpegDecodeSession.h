@@ -31,8 +31,9 @@ enum class CompressedContainer
 class FFmpegDecodeSession
 {
 public:
-    // Null when the stream holds no decodable audio of that container, or is
-    // damaged or cut short. The stream must outlive the session.
+    // Null when the stream holds no decodable audio of that container. A
+    // stream cut short opens as the whole packets it holds. The stream must
+    // outlive the session.
     static std::unique_ptr<FFmpegDecodeSession> open (juce::InputStream& stream, CompressedContainer container);
 
     ~FFmpegDecodeSession();

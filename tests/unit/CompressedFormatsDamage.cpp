@@ -30,25 +30,20 @@ juce::File truncatedCopy (const juce::File& source, const juce::String& name, do
     return copy;
 }
 
-// A cut inside the very last frame may go unseen: such a file opens as the
-// slightly shorter file it has become, which is harmless.
-TEST (CompressedFormatsDamage, FilesCutShortAreRefused)
+// An M4A file whose index (written last) is lost to the cut has no way to
+// find its packets: it is refused wherever the cut falls. Files that keep
+// what they need play what they hold (CompressedFormatsCutShort).
+TEST (CompressedFormatsDamage, FilesCutBeforeTheirIndexAreRefused)
 {
     TemporaryFolder folder;
-    const auto mp3 = encodeTone (folder, "tone.mp3", { "-c:a", "libmp3lame", "-b:a", "128k" });
     const auto m4a = encodeTone (folder, "tone.m4a", { "-c:a", "aac" });
-    const auto m4aFastStart = encodeTone (folder, "faststart.m4a", { "-c:a", "aac", "-movflags", "+faststart" });
-    ASSERT_TRUE (mp3.existsAsFile() && m4a.existsAsFile() && m4aFastStart.existsAsFile());
+    ASSERT_TRUE (m4a.existsAsFile());
+    ASSERT_NE (openReader (m4a), nullptr);
 
-    for (const auto& whole : { mp3, m4a, m4aFastStart })
+    for (const auto fraction : { 0.5, 0.9, 0.97 })
     {
-        ASSERT_NE (openReader (whole), nullptr) << whole.getFileName();
-
-        for (const auto fraction : { 0.5, 0.9, 0.97 })
-        {
-            const auto cut = truncatedCopy (whole, "cut-" + whole.getFileName(), fraction);
-            EXPECT_EQ (openReader (cut), nullptr) << whole.getFileName() << " cut to " << fraction;
-        }
+        const auto cut = truncatedCopy (m4a, "cut-" + m4a.getFileName(), fraction);
+        EXPECT_EQ (openReader (cut), nullptr) << "cut to " << fraction;
     }
 }
 

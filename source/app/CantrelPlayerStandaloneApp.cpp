@@ -1,6 +1,7 @@
 #include "CantrelPlayerStandaloneApp.h"
 #include "CantrelPlayerWindow.h"
 #include "QuitSignalWatcher.h"
+#include "SettingsFileSaving.h"
 #include "StartupDeviceSelection.h"
 #include "UserSettingsOpening.h"
 
@@ -21,8 +22,10 @@ juce::PropertiesFile::Options cantrelPlayerSettingsOptions()
     options.osxLibrarySubFolder = "Application Support";
     options.commonToAllUsers = false;
     options.ignoreCaseOfKeyNames = false;
-    options.doNotSave = false;
-    options.millisecondsBeforeSaving = 3000;
+    // The store's own writer would rename a cut file over a good one on a
+    // full disk: the application saves the settings itself (SettingsFileSaving.h).
+    options.doNotSave = true;
+    options.millisecondsBeforeSaving = -1;
     options.storageFormat = juce::PropertiesFile::storeAsXML;
     options.processLock = nullptr;
     return options;
@@ -42,6 +45,7 @@ public:
     {
         pluginHolder = nullptr;
         mainWindow = nullptr;
+        settingsSaver = nullptr;
     }
 
     const juce::String getApplicationName() override { return "Cantrel Player"; }
@@ -54,7 +58,10 @@ public:
         quitSignalWatcher = std::make_unique<QuitSignalWatcher>();
 
         if (auto* settings = openCantrelPlayerUserSettings (appProperties))
+        {
+            settingsSaver = std::make_unique<CantrelSettingsSaver> (*settings, millisecondsBeforeSavingSettings);
             runCantrelPlayerStartupDeviceSelection (*settings);
+        }
 
         if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
         {
@@ -77,7 +84,9 @@ public:
         quitSignalWatcher = nullptr;
         pluginHolder = nullptr;
         mainWindow = nullptr;
-        appProperties.saveIfNeeded();
+
+        if (settingsSaver != nullptr)
+            settingsSaver->saveIfNeeded();
     }
 
     void systemRequestedQuit() override
@@ -104,6 +113,8 @@ public:
     }
 
 private:
+    static constexpr int millisecondsBeforeSavingSettings = 3000;
+
     static juce::Array<juce::StandalonePluginHolder::PluginInOuts> channelConfiguration()
     {
         juce::Array<juce::StandalonePluginHolder::PluginInOuts> configurations;
@@ -122,6 +133,7 @@ private:
     }
 
     juce::ApplicationProperties appProperties;
+    std::unique_ptr<CantrelSettingsSaver> settingsSaver;
     std::unique_ptr<CantrelPlayerWindow> mainWindow;
     std::unique_ptr<juce::StandalonePluginHolder> pluginHolder;
     std::unique_ptr<QuitSignalWatcher> quitSignalWatcher;

@@ -1,4 +1,5 @@
 #include "StartupDeviceSelection.h"
+#include "SettingsFileSaving.h"
 
 #include "engine/StateBlockText.h"
 #include "engine/StateValues.h"
@@ -210,7 +211,7 @@ CantrelPlayerCoreAudioStartup selectCantrelPlayerStartupDevices (juce::PropertyS
 void runCantrelPlayerStartupDeviceSelection (juce::PropertiesFile& settings, const AudioDeviceService& service)
 {
     selectCantrelPlayerStartupDevices (settings, service);
-    settings.saveIfNeeded();
+    CantrelSettingsSaving::saveIfNeeded (settings);
 }
 
 void runCantrelPlayerStartupDeviceSelection (juce::PropertiesFile& settings)

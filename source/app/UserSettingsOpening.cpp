@@ -1,7 +1,15 @@
 #include "UserSettingsOpening.h"
+#include "SettingsFileScreening.h"
+#include "StateFileReading.h"
+
+#include "engine/StateBlockText.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
 
 #include <cerrno>
 #include <fcntl.h>
+#include <limits>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -55,36 +63,89 @@ CopyOutcome writeExclusively (const juce::File& target, const juce::MemoryBlock&
 }
 
 constexpr int maxDamagedCopies = 1000;
+
+// The toolkit's decoder sizes the block by the number before the dot, unchecked:
+// a negative one crashes it, a large one takes that much memory.
+bool hasPlausibleBase64Size (const juce::String& value)
+{
+    const auto dot = value.indexOfChar ('.');
+    if (dot <= 0 || dot > 10 || ! value.substring (0, dot).containsOnly ("0123456789"))
+        return false;
+
+    const auto size = value.substring (0, dot).getLargeIntValue();
+    const auto encodedBits = (juce::int64) (value.length() - dot - 1) * 6;
+    return size <= std::numeric_limits<int>::max() && size * 8 <= encodedBits + 8;
+}
+
+// What the processor's restore reads, checked as it checks it: the state
+// block's text, then a tree of the processor's parameters type. An empty
+// value holds no state to read.
+bool isReadableSavedState (const juce::String& value)
+{
+    if (value.isEmpty())
+        return true;
+
+    if (! hasPlausibleBase64Size (value))
+        return false;
+
+    juce::MemoryBlock block;
+    if (! block.fromBase64Encoding (value))
+        return false;
+
+    if (block.isEmpty())
+        return true;
+
+    const auto readable = CantrelStateBlockText::readableBlock (block.getData(), (int) block.getSize());
+    if (readable.isEmpty())
+        return false;
+
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (readable.getData(), (int) readable.getSize());
+    return xml != nullptr && juce::ValueTree::fromXml (*xml).hasType ("PARAMETERS");
+}
 } // namespace
 
 juce::File keepDamagedSettingsCopy (const juce::File& settingsFile)
 {
-    if (! settingsFile.exists() || (settingsFile.existsAsFile() && settingsFile.getSize() == 0))
+    // A link that leads nowhere is no file: the first write replaces it.
+    if (! settingsFile.exists())
         return {};
 
+    // Only a regular file of a settings file's size is read (without
+    // waiting, as for a FIFO); anything else is moved aside whole.
     juce::MemoryBlock data;
-    const bool readable = settingsFile.existsAsFile() && settingsFile.loadFileAsData (data);
+    if (! CantrelStateFile::read (settingsFile, data, CantrelSettingsScreening::maxSettingsFileBytes))
+        return moveDamagedSettingsAside (settingsFile);
 
+    if (data.isEmpty())
+        return {};
+
+    for (int number = 1; number <= maxDamagedCopies; ++number)
+    {
+        const auto outcome = writeExclusively (damagedCopyName (settingsFile, number), data);
+        if (outcome == CopyOutcome::written)
+            return damagedCopyName (settingsFile, number);
+        if (outcome == CopyOutcome::failed)
+            return {};
+    }
+
+    return {};
+}
+
+juce::File moveDamagedSettingsAside (const juce::File& settingsFile)
+{
     for (int number = 1; number <= maxDamagedCopies; ++number)
     {
         const auto target = damagedCopyName (settingsFile, number);
 
-        if (readable)
-        {
-            const auto outcome = writeExclusively (target, data);
-            if (outcome == CopyOutcome::written)
-                return target;
-            if (outcome == CopyOutcome::failed)
-                return {};
-            continue;
-        }
-
-        // Unreadable here, yet the next write would replace it: moving it
-        // aside keeps it whole without reading it.
-        if (target.exists())
+        // The name itself is moved: a link stays a link to the same target.
+        struct stat taken {};
+        if (::lstat (target.getFullPathName().toRawUTF8(), &taken) == 0)
             continue;
 
-        return settingsFile.moveFileTo (target) ? target : juce::File();
+        if (::rename (settingsFile.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0)
+            return target;
+
+        return {};
     }
 
     return {};
@@ -92,6 +153,9 @@ juce::File keepDamagedSettingsCopy (const juce::File& settingsFile)
 
 juce::PropertiesFile* openCantrelPlayerUserSettings (juce::ApplicationProperties& store)
 {
+    const auto file = store.getStorageParameters().getDefaultFile();
+    CantrelSettingsScreening::screen (file);
+
     auto* settings = store.getUserSettings();
     if (settings == nullptr)
         return nullptr;
@@ -101,7 +165,33 @@ juce::PropertiesFile* openCantrelPlayerUserSettings (juce::ApplicationProperties
     // The toolkit reports a file that exists but did not load; such a file
     // loads nothing, so the settings already start empty.
     if (! settings->isValidFile())
+    {
         keepDamagedSettingsCopy (settings->getFile());
+        return settings;
+    }
+
+    // A value that cannot be read safely, or a saved state that cannot be
+    // read, would be replaced by the next write: the file that holds it is
+    // kept first, and such a value is read by nobody.
+    juce::StringArray unreadable;
+    const auto& all = settings->getAllProperties();
+
+    for (int i = 0; i < all.size(); ++i)
+    {
+        const auto& key = all.getAllKeys()[i];
+        const auto& value = all.getAllValues()[i];
+
+        if (! CantrelSettingsScreening::isSafeValue (value) || (key == "filterState" && ! isReadableSavedState (value)))
+            unreadable.add (key);
+    }
+
+    if (! unreadable.isEmpty())
+    {
+        keepDamagedSettingsCopy (settings->getFile());
+
+        for (const auto& key : unreadable)
+            settings->removeValue (key);
+    }
 
     return settings;
 }

@@ -6,6 +6,9 @@
 # 2. A damaged settings file is kept beside it, byte for byte, before the
 #    start-up writes the settings; a second damaged file never replaces the
 #    first copy.
+# 3. A table of hostile settings files (see below): each start shows the
+#    window, and after a quit the config folder holds what it should and the
+#    libraries are kept.
 source "$(dirname "$0")/../support/app-test-lib.sh"
 
 [ -n "${DISPLAY:-}" ] || { echo "no display: run under xvfb-run"; exit 1; }
@@ -81,5 +84,166 @@ cmp -s "$damaged_copy" "$HOME/first-damaged.settings" || cantrel_fail "the first
 [ -f "$damaged_copy-2" ] || cantrel_fail "no second copy at $damaged_copy-2"
 [ "$(cat "$damaged_copy-2")" = "not settings at all" ] || cantrel_fail "the second copy differs from the damaged file"
 quit_app
+
+# 3. Hostile settings files.
+elsewhere="$HOME/elsewhere"
+mkdir -p "$elsewhere"
+
+# write_settings FILE SONGS [deep-settings|deep-state]: a settings file as the
+# application writes it, with a library "Practice" of SONGS songs in its state,
+# optionally with 100,000 levels of nesting in the file or in the state.
+write_settings() {
+    python3 - "$@" <<'PY' || cantrel_fail "could not write the settings"
+import struct, sys
+from xml.sax.saxutils import quoteattr
+
+path, count = sys.argv[1], int(sys.argv[2])
+kind = sys.argv[3] if len(sys.argv) > 3 else ""
+songs = "".join('<SONG path=%s title="song-%d" duration="180.0" volumeDb="-6.0" baseSpeed="100.0" '
+                'pitchSemitones="0" halfSpeed="0" managedCopy="0" tuningAnalysed="0" detectedCents="0.0" '
+                'tunedSpeed="100.0" suggestedPitch="0" confidence="--"/>' % (quoteattr("/music/song-%d.flac" % i), i)
+                for i in range(1, count + 1))
+deep = "<x>" * 100000 + "</x>" * 100000
+state = ('<?xml version="1.0" encoding="UTF-8"?>'
+         '<PARAMETERS loopEnabled="0" loopStartSeconds="0.0" loopEndSeconds="0.0" tunerTrayOpen="0" '
+         'tunerReferenceA="440.0" activeLibrary="Practice" currentSongIndex="-1">'
+         '<PARAM id="songVolume" value="-6.0"/><PARAM id="baseSpeed" value="100.0"/>'
+         '<PARAM id="pitchSemitones" value="0.0"/><PARAM id="halfSpeed" value="0.0"/><PARAM id="muteSong" value="0.0"/>'
+         '<LIBRARY name="Practice" selectedSongIndex="-1">' + songs + '</LIBRARY>'
+         + (deep if kind == "deep-state" else "") + '</PARAMETERS>').encode("utf-8")
+
+# The toolkit's binary XML framing and its own Base64 variant ("<size>.<chars>").
+block = struct.pack("<II", 0x21324356, len(state)) + state + b"\0"
+table = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+"
+bits = int.from_bytes(block, "little")
+chars = "".join(table[(bits >> (6 * i)) & 63] for i in range((len(block) * 8 + 5) // 6))
+with open(path, "w") as f:
+    f.write('<?xml version="1.0" encoding="UTF-8"?>\n\n<PROPERTIES>\n'
+            '  <VALUE name="shouldMuteInput" val="1"/>\n'
+            + ('  <VALUE name="notes">' + deep + '</VALUE>\n' if kind == "deep-settings" else "")
+            + f'  <VALUE name="filterState" val="{len(block)}.{chars}"/>\n</PROPERTIES>\n')
+PY
+}
+
+# The names in a folder with their kinds: "name f" (file), "p" (FIFO), "l" (link), "d".
+folder_listing() {
+    find "$1" -mindepth 1 -maxdepth 1 -printf '%f %y\n' | sort
+}
+
+expect_listing() {
+    local got
+    got=$(folder_listing "$1")
+    [ "$got" = "$2" ] || cantrel_fail "$row: $1 holds
+$got
+instead of
+$2"
+}
+
+# The settings' saved state holds the library "Practice" with its songs.
+expect_songs() {
+    local songs
+    songs=$(cantrel_decoded_filter_state "$1" | grep -o 'title="song-[0-9]*"' | wc -l)
+    [ "$songs" -eq "$2" ] || cantrel_fail "$row: $1 holds $songs songs instead of $2"
+}
+
+# The settings hold a fresh, readable state.
+expect_fresh_state() {
+    cantrel_decoded_filter_state "$1" | grep -q '<PARAMETERS' || cantrel_fail "$row: $1 holds no readable state"
+    expect_songs "$1" 0
+}
+
+# The start-up must show the window at once, whatever is at the settings path.
+start_app_timed() {
+    local before=$(date +%s%N)
+    start_app
+    echo "$row: window after $(( ($(date +%s%N) - before) / 1000000 )) ms"
+}
+
+clear_config() { rm -rf "$XDG_CONFIG_HOME" "$elsewhere"; mkdir -p "$XDG_CONFIG_HOME" "$elsewhere"; }
+
+row="a FIFO"
+clear_config
+mkfifo "$CANTREL_SETTINGS"
+start_app_timed
+quit_app
+expect_listing "$XDG_CONFIG_HOME" "Cantrel Player.settings f
+Cantrel Player.settings.damaged p"
+expect_fresh_state "$CANTREL_SETTINGS"
+
+row="100,000 levels of nesting"
+clear_config
+write_settings "$CANTREL_SETTINGS" 40 deep-settings
+cp "$CANTREL_SETTINGS" "$elsewhere/original"
+start_app_timed
+quit_app
+expect_listing "$XDG_CONFIG_HOME" "Cantrel Player.settings f
+Cantrel Player.settings.damaged f"
+cmp -s "$CANTREL_SETTINGS.damaged" "$elsewhere/original" || cantrel_fail "$row: the damaged copy differs"
+expect_fresh_state "$CANTREL_SETTINGS"
+
+row="a state nested 100,000 deep"
+clear_config
+write_settings "$CANTREL_SETTINGS" 40 deep-state
+cp "$CANTREL_SETTINGS" "$elsewhere/original"
+start_app_timed
+quit_app
+expect_listing "$XDG_CONFIG_HOME" "Cantrel Player.settings f
+Cantrel Player.settings.damaged f"
+cmp -s "$CANTREL_SETTINGS.damaged" "$elsewhere/original" || cantrel_fail "$row: the unreadable state was not kept"
+expect_fresh_state "$CANTREL_SETTINGS"
+
+row="a link to a file"
+clear_config
+write_settings "$elsewhere/kept.settings" 40
+cp "$elsewhere/kept.settings" "$HOME/link-original"
+ln -s "$elsewhere/kept.settings" "$CANTREL_SETTINGS"
+start_app_timed
+quit_app
+expect_listing "$XDG_CONFIG_HOME" "Cantrel Player.settings l"
+[ "$(readlink "$CANTREL_SETTINGS")" = "$elsewhere/kept.settings" ] || cantrel_fail "$row: the link points elsewhere"
+expect_listing "$elsewhere" "kept.settings f"
+cmp -s "$elsewhere/kept.settings" "$HOME/link-original" && cantrel_fail "$row: the target was not written"
+expect_songs "$elsewhere/kept.settings" 40
+
+# A nearly full disk: the config folder is a small file system with one page
+# free (a tmpfs in a private mount namespace). Where no such namespace can be
+# made, a file size limit of one page makes the same writes fail part-way.
+row="a nearly full disk"
+clear_config
+write_settings "$elsewhere/original" 40
+[ "$(stat -c %s "$elsewhere/original")" -gt 8192 ] || cantrel_fail "$row: the settings file is too small for the test"
+mkdir -p "$HOME/small-disk/config"
+if unshare -rm true 2>/dev/null; then
+    unshare -rm bash -c '
+        config=$1 original=$2 out=$3
+        mount -t tmpfs -o size=$(( $(stat -c %s "$original") + 65536 )) tmpfs "$config" || exit 90
+        cp "$original" "$config/Cantrel Player.settings"
+        dd if=/dev/zero of="$config/filler" bs=4096 2>/dev/null
+        truncate -s -4096 "$config/filler"
+        "$4" >>"$HOME/app.log" 2>&1 &
+        echo $! >"$out/pid"
+        wait $!
+        echo $? >"$out/status"
+        rm "$config/filler"
+        cp -a "$config/." "$out/config/"' \
+        bash "$XDG_CONFIG_HOME" "$elsewhere/original" "$HOME/small-disk" "$CANTREL_APP" &
+else
+    cp "$elsewhere/original" "$CANTREL_SETTINGS"
+    bash -c '(trap "" XFSZ; ulimit -f 4; exec "$1" >>"$HOME/app.log" 2>&1) &
+             echo $! >"$2/pid"; wait $!; echo $? >"$2/status"
+             cp -a "$3/." "$2/config/"' bash "$CANTREL_APP" "$HOME/small-disk" "$XDG_CONFIG_HOME" &
+fi
+runner=$!
+wait_for 10 test -s "$HOME/small-disk/pid" || cantrel_fail "$row: the application was not started"
+pid=$(cat "$HOME/small-disk/pid")
+wait_for 30 cantrel_window_id || { cat "$HOME/app.log" >&2; cantrel_fail "$row: no window titled 'Cantrel Player'"; }
+kill -TERM "$pid"
+wait "$runner"
+pid=""
+[ "$(cat "$HOME/small-disk/status")" = 0 ] || cantrel_fail "$row: the application exited with $(cat "$HOME/small-disk/status")"
+expect_listing "$HOME/small-disk/config" "Cantrel Player.settings f"
+cmp -s "$HOME/small-disk/config/Cantrel Player.settings" "$elsewhere/original" \
+    || cantrel_fail "$row: the settings file was changed on a full disk"
+expect_songs "$HOME/small-disk/config/Cantrel Player.settings" 40
 
 echo "PASS"

@@ -1,4 +1,5 @@
 #include "app/CantrelPlayerStandaloneApp.h"
+#include "app/SettingsFileSaving.h"
 #include "app/UserSettingsOpening.h"
 #include "support/UniqueTempFolder.h"
 
@@ -70,10 +71,11 @@ TEST_F (UserSettingsOpening, ADamagedFileIsKeptAsACopyAndTheStartIsFresh)
 
     EXPECT_EQ (fileText ("Cantrel Player.settings.damaged"), earlier);
     EXPECT_EQ (fileText ("Cantrel Player.settings.damaged-2"), damaged);
-    EXPECT_EQ (fileText ("Cantrel Player.settings"), damaged); // nothing written yet
+    // Fresh settings in its place: the toolkit's reader never sees it.
+    EXPECT_FALSE (fileText ("Cantrel Player.settings").contains ("windowX"));
 
     settings->setValue ("shouldMuteInput", true);
-    ASSERT_TRUE (settings->saveIfNeeded());
+    ASSERT_TRUE (CantrelSettingsSaving::saveIfNeeded (*settings));
     EXPECT_EQ (fileText ("Cantrel Player.settings.damaged-2"), damaged);
 }
 

@@ -163,7 +163,8 @@ TEST_F (AppWindowOnA768HighScreen, TheWindowOpensWithItsTitleBarAtTheTopOfTheScr
         // The open tray lies over the content on this screen; the window
         // keeps its top where it opened.
         ASSERT_TRUE (pumpUntil ([&] { return editor().getHeight() == 772; }, 5000));
-        const auto settled = settledOnX ([&] (juce::Rectangle<int> onX) { return onX.getHeight() < opened.getHeight() || ! trayOpen; });
+        const auto settled = settledOnX ([&] (juce::Rectangle<int> onX) { return onX.getHeight() == window->getHeight(); });
+        EXPECT_GT (settled.getHeight(), usableArea.getHeight()) << settled.toString();
         EXPECT_EQ (settled.getY(), usableArea.getY()) << settled.toString();
 
         window.reset();

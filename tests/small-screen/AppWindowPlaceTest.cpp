@@ -129,6 +129,52 @@ struct AppWindowOnA1080HighScreen : AppWindowOnAScreen
         pumpMessages (150);
     }
 
+    enum Step { maximise, restore, openTray, closeTray };
+
+    void runSequences (const std::vector<std::pair<const char*, std::vector<Step>>>& sequences)
+    {
+        for (const auto& [name, steps] : sequences)
+        {
+            SCOPED_TRACE (name);
+            ASSERT_NO_FATAL_FAILURE (openCentred());
+
+            bool trayOpen = false;
+            for (const auto step : steps)
+            {
+                if (step == maximise || step == restore)
+                {
+                    ASSERT_TRUE (XScreen::setMaximisedFromOutside (*window, step == maximise));
+                    pumpMessages (300);
+                }
+                else
+                {
+                    trayOpen = step == openTray;
+                    ASSERT_NO_FATAL_FAILURE (clickTheTab (trayOpen));
+                }
+
+                // While maximised the editor keeps the tray's own height and
+                // lays the tray out for it, whatever room the window has.
+                if (XScreen::isMaximised (*window))
+                {
+                    pumpMessages (200);
+                    EXPECT_EQ (editor().getHeight(), trayOpen ? 1024 : 772);
+                }
+            }
+
+            const int wanted = closedOnX.getHeight() + (trayOpen ? trayGrowth : 0);
+            const auto restored = settledOnX ([&] (juce::Rectangle<int> onX) { return onX.getHeight() == wanted; });
+            expectTheWindowToFitItsTray (restored, trayOpen);
+
+            // And the tray goes on opening and closing with the window.
+            ASSERT_NO_FATAL_FAILURE (clickTheTab (! trayOpen));
+            const int next = closedOnX.getHeight() + (trayOpen ? 0 : trayGrowth);
+            expectTheWindowToFitItsTray (settledOnX ([&] (juce::Rectangle<int> onX) { return onX.getHeight() == next; }), ! trayOpen);
+
+            window.reset();
+            pumpMessages (100);
+        }
+    }
+
     void expectTheWindowToFitItsTray (juce::Rectangle<int> onX, bool trayOpen)
     {
         EXPECT_FALSE (XScreen::isMaximised (*window));
@@ -202,58 +248,22 @@ TEST_F (AppWindowOnA1080HighScreen, ClosingTheTrayPutsBackAWindowItMovedUpUnless
     expectTheWindowToFitItsTray (kept, false);
 }
 
-// Each sequence of tab clicks and window-manager maximising and restoring,
+// Sequences of tab clicks and window-manager maximising and restoring, each
 // started from the closed window and ending with the window restored: the
 // window then has the height of its tray's state, whatever the order.
-TEST_F (AppWindowOnA1080HighScreen, MaximisedAndRestoredAroundTheTrayTheWindowKeepsTheHeightOfItsTray)
+TEST_F (AppWindowOnA1080HighScreen, MaximisedFirstThenTheTrayTheRestoredWindowHasTheHeightOfItsTray)
 {
-    enum Step { maximise, restore, openTray, closeTray };
-    const std::vector<std::pair<const char*, std::vector<Step>>> sequences {
+    runSequences ({
         { "maximise, open and close three times, restore",
           { maximise, openTray, closeTray, openTray, closeTray, openTray, closeTray, restore } },
         { "maximise, open, restore", { maximise, openTray, restore } },
+    });
+}
+
+TEST_F (AppWindowOnA1080HighScreen, TrayFirstThenMaximisedTheRestoredWindowHasTheHeightOfItsTray)
+{
+    runSequences ({
         { "open, maximise, close, restore", { openTray, maximise, closeTray, restore } },
         { "open, maximise, restore, close", { openTray, maximise, restore, closeTray } },
-    };
-
-    for (const auto& [name, steps] : sequences)
-    {
-        SCOPED_TRACE (name);
-        ASSERT_NO_FATAL_FAILURE (openCentred());
-
-        bool trayOpen = false;
-        for (const auto step : steps)
-        {
-            if (step == maximise || step == restore)
-            {
-                ASSERT_TRUE (XScreen::setMaximisedFromOutside (*window, step == maximise));
-                pumpMessages (300);
-            }
-            else
-            {
-                trayOpen = step == openTray;
-                ASSERT_NO_FATAL_FAILURE (clickTheTab (trayOpen));
-            }
-
-            // While maximised the editor keeps the tray's own height and
-            // lays the tray out for it, whatever room the window has.
-            if (XScreen::isMaximised (*window))
-            {
-                pumpMessages (200);
-                EXPECT_EQ (editor().getHeight(), trayOpen ? 1024 : 772);
-            }
-        }
-
-        const int wanted = closedOnX.getHeight() + (trayOpen ? trayGrowth : 0);
-        const auto restored = settledOnX ([&] (juce::Rectangle<int> onX) { return onX.getHeight() == wanted; });
-        expectTheWindowToFitItsTray (restored, trayOpen);
-
-        // And the tray goes on opening and closing with the window.
-        ASSERT_NO_FATAL_FAILURE (clickTheTab (! trayOpen));
-        const int next = closedOnX.getHeight() + (trayOpen ? 0 : trayGrowth);
-        expectTheWindowToFitItsTray (settledOnX ([&] (juce::Rectangle<int> onX) { return onX.getHeight() == next; }), ! trayOpen);
-
-        window.reset();
-        pumpMessages (100);
-    }
+    });
 }

@@ -15,8 +15,9 @@ packages=(
     pulseaudio pulseaudio-utils libasound2-plugins
     # tests and benchmarks
     python3 xvfb xauth xdotool imagemagick libxml2-utils ffmpeg sox rubberband-cli soundstretch aubio-tools
-    # a window manager for the window tests, and real instrument sounds for the tuner tests
-    openbox x11-utils fluidsynth fluid-soundfont-gm musescore-general-soundfont-small
+    # a window manager for the window tests (wmctrl maximises through it), and
+    # real instrument sounds for the tuner tests
+    openbox x11-utils wmctrl fluidsynth fluid-soundfont-gm musescore-general-soundfont-small
 )
 
 missing=()

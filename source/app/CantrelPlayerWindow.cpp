@@ -1,5 +1,6 @@
 #include "CantrelPlayerWindow.h"
 #include "StateFileReading.h"
+#include "WindowPlacement.h"
 #include "platform/WindowSystemModifiers.h"
 
 namespace
@@ -26,6 +27,7 @@ CantrelPlayerWindow::CantrelPlayerWindow (const juce::String& title,
     : juce::StandaloneFilterWindow (title, backgroundColour, settings, false, juce::String(), nullptr,
                                     channelConfiguration, false)
 {
+    keepTitleBarOnScreen();
     keepOptionsButtonOutOfTheFocus();
     juce::Desktop::getInstance().addGlobalMouseListener (&blockedCloseClickWatcher);
 }
@@ -33,6 +35,14 @@ CantrelPlayerWindow::CantrelPlayerWindow (const juce::String& title,
 CantrelPlayerWindow::~CantrelPlayerWindow()
 {
     juce::Desktop::getInstance().removeGlobalMouseListener (&blockedCloseClickWatcher);
+}
+
+void CantrelPlayerWindow::keepTitleBarOnScreen()
+{
+    // The toolkit centres a new window on the screen, so one taller than the
+    // screen would open with its title bar above the top edge, out of reach.
+    if (const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (getBounds()))
+        setTopLeftPosition (topLeftWithinUsableArea (getBounds(), display->userArea));
 }
 
 void CantrelPlayerWindow::keepOptionsButtonOutOfTheFocus()

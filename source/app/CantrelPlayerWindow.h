@@ -12,6 +12,9 @@
 //   read afresh from the window system: the release of a modifier that went
 //   to another window (Alt after Alt+Tab) would otherwise leave every key
 //   read as modified.
+// - A window taller than the screen opens with its title bar at the top of
+//   the screen's usable area, where a person can grab it, not centred with
+//   the bar above the screen.
 // - Closing the window is the application's quit request, which saves the
 //   state and dismisses open dialogs as cancelled. The toolkit's close button
 //   ignores dialogs, and while one is modal the button gets no click at all.
@@ -41,6 +44,7 @@ private:
     void buttonClicked (juce::Button*) override;
     void focusGained (FocusChangeType) override;
     void focusOfChildComponentChanged (FocusChangeType) override;
+    void keepTitleBarOnScreen();
     void keepOptionsButtonOutOfTheFocus();
     static void optionsMenuChosen (int result, CantrelPlayerWindow* window);
     void loadStateFrom (const juce::File& file);

@@ -195,6 +195,7 @@ CantrelPlayerAudioProcessorEditor::CantrelPlayerAudioProcessorEditor (CantrelPla
     setResizeLimits (editorWidth, closedHeight, editorWidth, openHeight);
     const bool trayOpen = audioProcessor.tunerTrayOpen.load();
     setSize (editorWidth, trayOpen ? openHeight : closedHeight);
+    keepHostFromStretchingBeyond (getHeight());
 
     if (trayOpen)
     {

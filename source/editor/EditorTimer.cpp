@@ -55,6 +55,8 @@ void CantrelPlayerAudioProcessorEditor::timerCallback()
     auto& p = audioProcessor;
     const bool trayOpen = p.tunerTrayOpen.load();
 
+    fitWindowToEditor();
+
     // An open tray also follows the screen: a window that no longer fits (it
     // was shown or restored on a small screen) lays the tray over the content.
     if (trayOverlayInUse() || getHeight() != (trayOpen ? openHeight : closedHeight)

@@ -73,7 +73,7 @@ void CantrelPlayerAudioProcessorEditor::animateTunerTray()
 
     if (trayOverlayForScreen && ! trayOverlayFallback && getHeight() != closedHeight)
     {
-        setBounds (getX(), getY(), editorWidth, closedHeight);
+        setTrayHeight (closedHeight);
 
         // A host that keeps the taller size has refused a size: the overlay
         // stays for good, as it would for a refused growth.
@@ -84,7 +84,7 @@ void CantrelPlayerAudioProcessorEditor::animateTunerTray()
     if (! trayOverlayInUse() && getHeight() != target)
     {
         const int before = getHeight();
-        setBounds (getX(), getY(), editorWidth, TunerTrayGeometry::nextHeight (before, target));
+        setTrayHeight (TunerTrayGeometry::nextHeight (before, target));
 
         // A host that keeps the old size refuses the tray room for good: from
         // now on the tray is laid over the content instead.
@@ -99,51 +99,10 @@ void CantrelPlayerAudioProcessorEditor::animateTunerTray()
     if (! trayOverlayInUse() && getHeight() != target)
         return;
 
+    if (! open)
+        returnWindowRaisedForTray();
+
     startTimer (idleInterval);
-}
-
-std::optional<CantrelPlayerAudioProcessorEditor::WindowOnScreen> CantrelPlayerAudioProcessorEditor::windowOnScreen() const
-{
-    auto* window = getTopLevelComponent();
-    auto* peer = window->getPeer();
-
-    // Not on a screen yet: nothing to measure against.
-    if (peer == nullptr)
-        return std::nullopt;
-
-    // The window manager's frame, when it has told us, counts as window.
-    auto windowBounds = window->getScreenBounds();
-    if (const auto frame = peer->getFrameSizeIfPresent())
-        windowBounds = frame->addedTo (windowBounds);
-
-    const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (windowBounds);
-
-    if (display == nullptr)
-        return std::nullopt;
-
-    return WindowOnScreen { window, windowBounds, display->userArea };
-}
-
-bool CantrelPlayerAudioProcessorEditor::openWindowFitsScreen() const
-{
-    const auto placed = windowOnScreen();
-    return ! placed.has_value()
-        || TunerTrayGeometry::grownWindowFits (placed->bounds, openHeight - getHeight(), placed->usableArea);
-}
-
-bool CantrelPlayerAudioProcessorEditor::raiseWindowForTray()
-{
-    const auto placed = windowOnScreen();
-    if (! placed.has_value())
-        return true;
-
-    const auto top = TunerTrayGeometry::topForGrownWindow (placed->bounds, openHeight - getHeight(), placed->usableArea);
-    if (! top.has_value())
-        return false;
-
-    windowRaisedForTray = true;
-    placed->window->setTopLeftPosition (placed->window->getPosition().translated (0, *top - placed->bounds.getY()));
-    return true;
 }
 
 void CantrelPlayerAudioProcessorEditor::layoutTunerChrome()

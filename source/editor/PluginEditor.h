@@ -27,8 +27,8 @@ class KeyboardFocusHome;
 // loop (EditorTimer.cpp), transport/knob/loop callbacks
 // (EditorTransportControls.cpp), keyboard shortcuts (EditorKeyboard.cpp),
 // libraries (EditorLibraries.cpp), adding/removing songs (EditorSongs.cpp),
-// the per-song tuning analysis (EditorTuning.cpp) and the tray
-// (EditorTunerTray.cpp).
+// the per-song tuning analysis (EditorTuning.cpp), the tray
+// (EditorTunerTray.cpp) and the window around it (EditorTrayWindow.cpp).
 class CantrelPlayerAudioProcessorEditor : public juce::AudioProcessorEditor,
                                           public juce::DragAndDropContainer,
                                           private juce::Timer
@@ -121,8 +121,15 @@ private:
     void animateTunerTray();
     void layoutTunerChrome();
     bool trayOverlayInUse() const noexcept { return trayOverlayFallback || trayOverlayForScreen; }
+
+    // The window around the tray (EditorTrayWindow.cpp).
+    void setTrayHeight (int height);
+    void keepHostFromStretchingBeyond (int height);
+    int heightTheWindowGives() const;
     bool openWindowFitsScreen() const;
     bool raiseWindowForTray();
+    void returnWindowRaisedForTray();
+    void fitWindowToEditor();
 
     struct WindowOnScreen
     {
@@ -176,6 +183,13 @@ private:
     // Set once the window has moved up to make room for the tray; cleared when
     // the tray closes. The window is moved once an opening, never fought over.
     bool windowRaisedForTray = false;
+    // Where the window was before the tray moved it up, and where the move put
+    // it: closing the tray puts back a window still where the move put it.
+    std::optional<juce::Point<int>> placeBeforeTrayRaise;
+    juce::Point<int> placeAfterTrayRaise;
+    // The window's bounds when the editor last asked it to shrink round the
+    // editor; a window manager that keeps it larger (maximised) is asked once.
+    juce::Rectangle<int> windowBoundsLastFitted;
     int lastLibraryVersion = -1;
     int analysisGeneration = 0;
     bool analysisRunning = false;

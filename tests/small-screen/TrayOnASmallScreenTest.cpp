@@ -4,12 +4,14 @@
 // stays on the screen, whether the tray is opened with its tab or the editor
 // comes back with the tray already open. A 1400 x 1200 screen has the height
 // for the grown window but not below the place where the window opens: the
-// window moves up to make room and grows, and the tray lies below the content.
+// window moves up to make room and grows, and the tray lies below the content;
+// closing the tray puts the window back.
 
 #include "support/DesktopInput.h"
 #include "support/EditorTestAccess.h"
 #include "support/MessagePump.h"
 #include "support/ScreenCapture.h"
+#include "support/WindowOnTheXScreen.h"
 
 #include <gtest/gtest.h>
 
@@ -44,59 +46,14 @@ bool isInk (juce::Colour c)
     return c.getPerceivedBrightness() > 0.3f;
 }
 
-juce::String runForOutput (const juce::StringArray& command)
-{
-    juce::ChildProcess process;
-    if (! process.start (command, juce::ChildProcess::wantStdOut))
-        return {};
-    const auto output = process.readAllProcessOutput();
-    return process.getExitCode() == 0 ? output : juce::String();
-}
-
-int numberAfter (const juce::String& text, const juce::String& label)
-{
-    return text.fromFirstOccurrenceOf (label, false, false).trimStart().getIntValue();
-}
-
-// Where the window system has the window, the window manager's frame
-// included, as xwininfo and the frame extents openbox publishes tell it;
-// empty when X does not answer. Independent of what the toolkit believes.
 juce::Rectangle<int> windowOnTheXScreen (const juce::Component& window)
 {
-    auto* peer = window.getPeer();
-    if (peer == nullptr)
-        return {};
-
-    const auto id = "0x" + juce::String::toHexString ((juce::pointer_sized_int) peer->getNativeHandle());
-    const auto info = runForOutput ({ "xwininfo", "-id", id });
-    if (! info.contains ("Absolute upper-left Y:"))
-        return {};
-
-    const juce::Rectangle<int> client { numberAfter (info, "Absolute upper-left X:"),
-                                        numberAfter (info, "Absolute upper-left Y:"),
-                                        numberAfter (info, "Width:"),
-                                        numberAfter (info, "Height:") };
-
-    // "_NET_FRAME_EXTENTS(CARDINAL) = left, right, top, bottom"
-    juce::StringArray extents;
-    extents.addTokens (runForOutput ({ "xprop", "-id", id, "_NET_FRAME_EXTENTS" }).fromFirstOccurrenceOf ("=", false, false), ",", {});
-    if (extents.size() != 4)
-        return client;
-
-    return juce::BorderSize<int> (extents[2].getIntValue(), extents[0].getIntValue(),
-                                  extents[3].getIntValue(), extents[1].getIntValue())
-        .addedTo (client);
+    return WindowOnTheXScreen::bounds (window);
 }
 
-// Moves the window as a person or the window manager would, from outside the
-// program, and answers once X has it there.
 bool moveWindowFromOutside (const juce::Component& window, juce::Point<int> topLeft)
 {
-    auto* peer = window.getPeer();
-    return peer != nullptr
-        && DesktopInput::xdotool ({ "windowmove", "--sync",
-                                    juce::String ((juce::pointer_sized_int) peer->getNativeHandle()),
-                                    juce::String (topLeft.x), juce::String (topLeft.y) });
+    return WindowOnTheXScreen::moveFromOutside (window, topLeft);
 }
 
 struct TrayOnAScreen : ::testing::Test
@@ -299,17 +256,16 @@ TEST_F (TrayOnA1200HighScreen, TheWindowMovesUpJustEnoughToGrowForTheTrayAndShri
     expectEveryReadoutOnScreen();
     EXPECT_TRUE (processor.pitchAnalyser.enabled.load());
 
-    // Closing shrinks the window where it now is.
+    // Closing shrinks the window and puts it back where it was.
     ASSERT_TRUE (clickTheTab());
     ASSERT_TRUE (pumpUntil ([&] { return ! processor.tunerTrayOpen.load() && editor->getHeight() == 772; }, 5000))
         << "the window stayed " << editor->getHeight() << " pixels tall";
     pumpMessages (300);
     const auto shrunk = windowOnTheXScreen (*window);
-    EXPECT_EQ (shrunk.getHeight(), closed.getHeight()) << shrunk.toString();
-    EXPECT_EQ (shrunk.getY(), grown.getY()) << shrunk.toString();
+    EXPECT_EQ (shrunk, closed) << shrunk.toString();
     EXPECT_FALSE (tray.isVisible());
 
-    // From there the grown window fits as it is: the next opening grows it in place.
+    // The next opening makes the same room again.
     ASSERT_TRUE (clickTheTab());
     ASSERT_TRUE (pumpUntil ([&] { return editor->getHeight() == 1024; }, 5000));
     pumpMessages (300);

@@ -330,3 +330,39 @@ TEST_F (TunerTray, TheTickFeedsTheOpenTraysViewWithTheStoredReference)
     EXPECT_NEAR (reading.cents, -38.9f, 0.1f);
     EXPECT_FLOAT_EQ (CantrelTunerViewTestAccess::level (Access::tunerView (editor)), 0.2f);
 }
+
+// The application's window lays its editor out with the editor's own limits
+// whenever the window changes size; a window manager holding the window
+// larger (maximised) must not stretch the editor past its tray, while a
+// smaller window still gets a smaller editor that the tray then grows again.
+TEST_F (TunerTray, AHostMayShrinkTheEditorButNeverStretchItPastItsTray)
+{
+    CantrelPlayerAudioProcessorEditor editor (processor);
+    const juce::Rectangle<int> maximisedContent { 0, 0, 1912, 1046 };
+
+    editor.setBoundsConstrained (maximisedContent);
+    EXPECT_EQ (editor.getBounds(), juce::Rectangle<int> (0, 0, 900, 772)) << "stretched with the tray closed";
+
+    clickTab (editor);
+    tickUntilSettled (editor);
+    editor.setBoundsConstrained (maximisedContent);
+    EXPECT_EQ (editor.getHeight(), 1024);
+
+    clickTab (editor);
+    for (int tick = 0; tick < 20 && editor.getHeight() != 772; ++tick)
+    {
+        Access::tick (editor);
+        editor.setBoundsConstrained (maximisedContent); // the window answers every step
+    }
+    EXPECT_EQ (editor.getHeight(), 772) << "the closed tray kept a taller editor";
+    EXPECT_EQ (Access::tunerTab (editor).getY(), 724);
+
+    // A window given back a smaller size shrinks the editor; the open tray
+    // then grows it to its height again.
+    clickTab (editor);
+    tickUntilSettled (editor);
+    editor.setBoundsConstrained ({ 0, 0, 900, 772 });
+    EXPECT_EQ (editor.getHeight(), 772);
+    tickUntilSettled (editor);
+    EXPECT_EQ (editor.getHeight(), 1024);
+}

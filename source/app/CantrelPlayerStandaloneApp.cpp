@@ -1,5 +1,7 @@
 #include "CantrelPlayerStandaloneApp.h"
+#include "AudioDeviceRevival.h"
 #include "CantrelPlayerWindow.h"
+#include "DeviceLatencyFeed.h"
 #include "QuitSignalWatcher.h"
 #include "StartupDeviceSelection.h"
 #include "UserSettingsOpening.h"
@@ -40,6 +42,7 @@ public:
 
     ~CantrelPlayerStandaloneApp() override
     {
+        stopWatchingDevice();
         pluginHolder = nullptr;
         mainWindow = nullptr;
     }
@@ -59,6 +62,7 @@ public:
         if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
         {
             pluginHolder = createPluginHolder();
+            watchDevice (*pluginHolder);
             return;
         }
 
@@ -70,11 +74,13 @@ public:
             appProperties.getUserSettings(),
             channelConfiguration());
         mainWindow->setVisible (true);
+        watchDevice (*mainWindow->getPluginHolder());
     }
 
     void shutdown() override
     {
         quitSignalWatcher = nullptr;
+        stopWatchingDevice();
         pluginHolder = nullptr;
         mainWindow = nullptr;
         appProperties.saveIfNeeded();
@@ -104,6 +110,24 @@ public:
     }
 
 private:
+    // The processor hears of the device's latency, and a device that stops
+    // delivering (sound server restarted, interface unplugged) is reopened.
+    void watchDevice (juce::StandalonePluginHolder& holder)
+    {
+        deviceRevival = std::make_unique<AudioDeviceRevival> (holder.deviceManager);
+        // The holder replaces its processor on "Reset to default state".
+        latencyFeed = std::make_unique<DeviceLatencyFeed> (holder.deviceManager, [&holder]
+        {
+            return dynamic_cast<CantrelPlayerAudioProcessor*> (holder.processor.get());
+        });
+    }
+
+    void stopWatchingDevice()
+    {
+        latencyFeed = nullptr;
+        deviceRevival = nullptr;
+    }
+
     static juce::Array<juce::StandalonePluginHolder::PluginInOuts> channelConfiguration()
     {
         juce::Array<juce::StandalonePluginHolder::PluginInOuts> configurations;
@@ -125,6 +149,8 @@ private:
     std::unique_ptr<CantrelPlayerWindow> mainWindow;
     std::unique_ptr<juce::StandalonePluginHolder> pluginHolder;
     std::unique_ptr<QuitSignalWatcher> quitSignalWatcher;
+    std::unique_ptr<AudioDeviceRevival> deviceRevival;
+    std::unique_ptr<DeviceLatencyFeed> latencyFeed;
 };
 } // namespace
 

@@ -1,6 +1,7 @@
 // Positions answered while the output device holds audio back: the song
 // position being heard, not the one the processor hands out, so that the S
 // and E keys and the time shown match the sound.
+#include "engine/HeardPositionTimeline.h"
 #include "support/PlaybackHarness.h"
 #include "support/TestAudio.h"
 
@@ -14,9 +15,82 @@ namespace
 {
 constexpr double rate = 48000.0;
 constexpr int blockSize = 512;
-constexpr int latency = 2048; // what a device holds, in output samples
+constexpr int latency = 2048; // from a block being handed out until its first sample is heard
 constexpr double oneSample = 1.0 / rate;
 
+juce::int64 ticksAfter (double seconds)
+{
+    return (juce::int64) (seconds * (double) juce::Time::getHighResolutionTicksPerSecond());
+}
+
+// Blocks of 512 at a steady song speed from `from` seconds, handed out every 512 / 48000 s from tick 0.
+void addSteadyBlocks (HeardPositionTimeline& timeline, int count, double from, double speed, int firstIndex = 0)
+{
+    for (int b = 0; b < count; ++b)
+    {
+        const double start = from + b * blockSize * speed / rate;
+        timeline.addBlock (blockSize, start, start + blockSize * speed / rate,
+                           ticksAfter ((firstIndex + b + 1) * blockSize / rate));
+    }
+}
+} // namespace
+
+TEST (HeardPositionTimeline, HeardPositionFollowsTheDeviceThroughAndBetweenBlocks)
+{
+    // Straight after a block is handed out, its first sample is still one
+    // latency away; the device then plays on until the next block comes.
+    struct Case
+    {
+        double speed, sinceLatestBlock, expectedBehind; // in output samples
+    };
+    const Case cases[] {
+        { 1.0, 0.0, latency + blockSize },
+        { 1.0, 200.0, latency + blockSize - 200.0 },
+        { 0.6, 0.0, (latency + blockSize) * 0.6 },
+        { 1.25, 300.0, (latency + blockSize - 300.0) * 1.25 },
+        { 1.0, 2000.0, latency + blockSize - 2000.0 },       // the next block is late: the device plays on
+        { 1.0, 100000.0, 0.0 },                              // no more than it was handed
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE ("speed " + juce::String (c.speed) + ", " + juce::String (c.sinceLatestBlock) + " samples after the block");
+        HeardPositionTimeline timeline;
+        timeline.restartAt (3.0);
+        addSteadyBlocks (timeline, 20, 3.0, c.speed);
+        const double handedOut = 3.0 + 20 * blockSize * c.speed / rate;
+        const auto now = ticksAfter ((20 * blockSize + c.sinceLatestBlock) / rate);
+        EXPECT_NEAR (timeline.positionHeardAt (now, latency, rate), handedOut - c.expectedBehind / rate, 2.0 * oneSample);
+    }
+}
+
+TEST (HeardPositionTimeline, RestartShowsItsPositionUntilTheNewBlocksAreHeard)
+{
+    HeardPositionTimeline timeline;
+    addSteadyBlocks (timeline, 20, 0.0, 1.0);
+    timeline.restartAt (5.0);
+    EXPECT_DOUBLE_EQ (timeline.positionHeardAt (ticksAfter (20 * blockSize / rate), latency, rate), 5.0);
+
+    addSteadyBlocks (timeline, 2, 5.0, 1.0, 20);
+    EXPECT_DOUBLE_EQ (timeline.positionHeardAt (ticksAfter (22 * blockSize / rate), latency, rate), 5.0);
+
+    addSteadyBlocks (timeline, 8, 5.0 + 2 * blockSize / rate, 1.0, 22);
+    EXPECT_NEAR (timeline.positionHeardAt (ticksAfter (30 * blockSize / rate), latency, rate),
+                 5.0 + (10 * blockSize - latency - blockSize) / rate, oneSample);
+}
+
+TEST (HeardPositionTimeline, KeepsAsManyBlocksAsItHoldsAndAnswersTheOldestBeyond)
+{
+    HeardPositionTimeline timeline;
+    const int blocks = HeardPositionTimeline::capacity + 100;
+    addSteadyBlocks (timeline, blocks, 0.0, 1.0);
+    const double oldestKept = 100 * blockSize / rate;
+    EXPECT_NEAR (timeline.positionBefore ((juce::int64) HeardPositionTimeline::capacity * blockSize), oldestKept, oneSample);
+    EXPECT_NEAR (timeline.positionBefore ((juce::int64) blocks * blockSize * 2), oldestKept, oneSample);
+}
+
+namespace
+{
 juce::File writeSong (const TempFolder& temp, double seconds)
 {
     auto file = temp.getFile ("song.wav");
@@ -24,23 +98,34 @@ juce::File writeSong (const TempFolder& temp, double seconds)
     return file;
 }
 
-// Position with and without the device's latency taken off, read at the same moment.
-struct Positions
+// The heard position with the device's latency, the handed-out one without
+// it, and how much of the device's playing on since the latest block can be
+// in the first (the time the test itself took, at most).
+struct Reading
 {
-    double heard, handedOut;
+    double heard, handedOut, mayHavePlayed;
 };
 
-Positions readPositions (PlaybackHarness& h)
+Reading readPositions (PlaybackHarness& h, juce::int64 renderedAt)
 {
     const auto heard = h->getPositionSeconds();
+    const auto readAt = juce::Time::getHighResolutionTicks();
     h->setOutputLatencySamples (0);
     const auto handedOut = h->getPositionSeconds();
     h->setOutputLatencySamples (latency);
-    return { heard, handedOut };
+    return { heard, handedOut, juce::Time::highResolutionTicksToSeconds (readAt - renderedAt) * rate + 1.0 };
+}
+
+Reading renderAndRead (PlaybackHarness& h, int blocks)
+{
+    h.render (blocks - 1);
+    const auto beforeLatestBlock = juce::Time::getHighResolutionTicks();
+    h.processOne();
+    return readPositions (h, beforeLatestBlock);
 }
 } // namespace
 
-TEST (HeardPositionLatency, HeardPositionTrailsTheOutputByTheDeviceLatencyAtTheSpeedPlayed)
+TEST (HeardPositionLatency, PositionTrailsWhatIsHandedOutByTheDeviceLatencyAtTheSpeedPlayed)
 {
     TempFolder temp;
     const auto file = writeSong (temp, 20.0);
@@ -52,15 +137,15 @@ TEST (HeardPositionLatency, HeardPositionTrailsTheOutputByTheDeviceLatencyAtTheS
         ASSERT_TRUE (h.loadAndPlay (h.addSong (file, 20.0)));
         h.setParameter ("baseSpeed", baseSpeed);
         h->setOutputLatencySamples (latency);
-        h.render (200); // past the stretcher's start
 
-        const auto p = readPositions (h);
-        const double songPerOutputSample = baseSpeed / 100.0 / rate;
-        EXPECT_NEAR (p.handedOut - p.heard, latency * songPerOutputSample, 2.0 * oneSample);
+        const auto r = renderAndRead (h, 200); // past the stretcher's start
+        const double songPerSample = baseSpeed / 100.0 / rate;
+        EXPECT_LE (r.handedOut - r.heard, (latency + blockSize) * songPerSample + 2.0 * oneSample);
+        EXPECT_GE (r.handedOut - r.heard, (latency + blockSize - r.mayHavePlayed) * songPerSample - 2.0 * oneSample);
     }
 }
 
-TEST (HeardPositionLatency, SeekShowsItsTargetAtOnceThenMovesOnceTheDeviceHasPlayedOutTheOldAudio)
+TEST (HeardPositionLatency, SeekAndStopShowTheirTargetAtOnceAndMoveOnceTheOldAudioIsPlayedOut)
 {
     TempFolder temp;
     const auto file = writeSong (temp, 20.0);
@@ -72,36 +157,34 @@ TEST (HeardPositionLatency, SeekShowsItsTargetAtOnceThenMovesOnceTheDeviceHasPla
     h->setPositionSeconds (5.0);
     EXPECT_DOUBLE_EQ (h->getPositionSeconds(), 5.0);
 
-    h.render (latency / blockSize); // the device still plays what it held before the seek
-    EXPECT_DOUBLE_EQ (h->getPositionSeconds(), 5.0);
-
-    h.render (10);
-    EXPECT_NEAR (h->getPositionSeconds(), 5.0 + 10 * blockSize / rate, oneSample);
+    // The transport's resampler reads a few samples ahead of what it hands out.
+    const double resamplerSlack = 5.0 * oneSample;
+    const auto r = renderAndRead (h, 30);
+    EXPECT_LE (r.heard, 5.0 + (30 * blockSize - latency - blockSize + r.mayHavePlayed) / rate + resamplerSlack);
+    EXPECT_GE (r.heard, 5.0 + (30 * blockSize - latency - blockSize) / rate - resamplerSlack);
 
     h->stop();
     EXPECT_DOUBLE_EQ (h->getPositionSeconds(), 0.0);
 }
 
-TEST (HeardPositionLatency, PauseLetsTheHeardPositionCatchUpWithWherePlayResumes)
+TEST (HeardPositionLatency, PauseLetsTheHeardPositionReachWherePlayResumes)
 {
     TempFolder temp;
     const auto file = writeSong (temp, 20.0);
     PlaybackHarness h (rate, blockSize);
     ASSERT_TRUE (h.loadAndPlay (h.addSong (file, 20.0)));
     h->setOutputLatencySamples (latency);
-    h.render (40);
-
+    h.render (39);
+    const auto beforePause = juce::Time::getHighResolutionTicks();
+    h.processOne();
     h->pause();
-    const auto resumesAt = readPositions (h).handedOut;
-    EXPECT_NEAR (h->getPositionSeconds(), resumesAt - latency / rate, oneSample);
+    const auto atPause = readPositions (h, beforePause);
+    EXPECT_LT (atPause.heard, atPause.handedOut - (latency - atPause.mayHavePlayed) / rate);
 
-    h.render (latency / blockSize);
-    EXPECT_NEAR (h->getPositionSeconds(), resumesAt, oneSample);
-
-    // Play starts from what was last heard.
-    h->play();
-    h.render (latency / blockSize);
-    EXPECT_NEAR (h->getPositionSeconds(), resumesAt, oneSample);
+    // Once the device has played out what it held, the position is where Play resumes.
+    const auto later = renderAndRead (h, (latency + blockSize) / blockSize + 1);
+    EXPECT_DOUBLE_EQ (later.heard, atPause.handedOut);
+    EXPECT_DOUBLE_EQ (later.handedOut, atPause.handedOut);
 }
 
 TEST (HeardPositionLatency, LoopWrapIsHeardOnlyOnceTheDeviceHasPlayedOutTheLoopEnd)
@@ -116,16 +199,15 @@ TEST (HeardPositionLatency, LoopWrapIsHeardOnlyOnceTheDeviceHasPlayedOutTheLoopE
     h->loopEnabled = true;
     h->setPositionSeconds (1.0);
 
-    // Up to the block that reaches the loop's end: the processor wraps after it.
+    // Up to the block that reaches the loop's end: the processor wraps after it,
+    // while the end of the loop is still to be heard.
     const int blocksToEnd = (int) std::ceil (0.5 * rate / blockSize);
-    h.render (blocksToEnd);
-    EXPECT_DOUBLE_EQ (readPositions (h).handedOut, 1.0);
-    const auto heardAtWrap = h->getPositionSeconds();
-    EXPECT_NEAR (heardAtWrap, blocksToEnd * blockSize / rate + 1.0 - latency / rate, oneSample);
+    const auto atWrap = renderAndRead (h, blocksToEnd);
+    EXPECT_DOUBLE_EQ (atWrap.handedOut, 1.0);
+    EXPECT_GT (atWrap.heard, 1.4);
 
-    // The loop's end is still being heard, then its start.
-    h.render (latency / blockSize - 1);
-    EXPECT_GT (h->getPositionSeconds(), 1.45);
-    h.render (2);
-    EXPECT_NEAR (h->getPositionSeconds(), 1.0 + blockSize / rate, oneSample);
+    // Once the device has played out the loop's end, the loop's start is heard.
+    const auto after = renderAndRead (h, (latency + blockSize) / blockSize + 2);
+    EXPECT_LT (after.heard, 1.1);
+    EXPECT_GE (after.heard, 1.0);
 }

@@ -194,12 +194,20 @@ TEST_P (HeardPositionThroughServer, PositionReadWhilePlayingIsTheOneBeingHeard)
     processor.play();
     pumpMessages (1500); // the stretcher and the server settle
 
+    // What is heard at a moment left the processor one latency before; a
+    // block held up in that stretch delays the sound behind the device's own
+    // figure, which is not what is measured here, so such readings are taken
+    // again, up to a limit.
+    const double latencyMs = 1000.0 * (processor.getOutputLatencySamples() + device->getCurrentBufferSizeSamples())
+                           / device->getCurrentSampleRate();
     struct Reading
     {
-        double heardAt, position, wallMs;
+        double heardAt, position;
+        bool steady;
     };
     std::vector<Reading> readings;
-    for (int i = 0; i < 8; ++i)
+    int steadyReadings = 0;
+    for (int i = 0; i < 24 && steadyReadings < 6; ++i)
     {
         // Read between two looks at the server's clock; a look held up by a
         // busy machine makes the moment uncertain, so it is taken again.
@@ -211,30 +219,26 @@ TEST_P (HeardPositionThroughServer, PositionReadWhilePlayingIsTheOneBeingHeard)
             after = recorder.playingNowSeconds();
         }
         ASSERT_LE (after - before, 0.003) << "the server's clock could not be read promptly";
-        readings.push_back ({ (before + after) / 2.0, position, juce::Time::getMillisecondCounterHiRes() });
-        pumpMessages (230 + 37 * i); // lands at other points between blocks each time
+        const bool steady = blockTimes.steadyBefore (juce::Time::getMillisecondCounterHiRes(), latencyMs + 50.0);
+        steadyReadings += steady ? 1 : 0;
+        readings.push_back ({ (before + after) / 2.0, position, steady });
+        pumpMessages (230 + 37 * (i % 8)); // lands at other points between blocks each time
     }
+    EXPECT_GE (steadyReadings, 6) << "the device's blocks came late too often to measure";
     pumpMessages (1200);
     const auto recording = recorder.stop();
 
     const auto centres = findBeepCentres (recording);
     ASSERT_GE (centres.size(), 4u) << "the beeps were not found in the recording";
 
-    // What is heard at a moment left the processor one latency before; a
-    // block held up in that stretch delays the sound behind the device's own
-    // figure, which is not what is measured here.
-    const double latencyMs = 1000.0 * (processor.getOutputLatencySamples() + device->getCurrentBufferSizeSamples())
-                           / device->getCurrentSampleRate();
     juce::String report;
-    int steadyReadings = 0;
     for (const auto& reading : readings)
     {
-        if (! blockTimes.steadyBefore (reading.wallMs, latencyMs + 50.0))
+        if (! reading.steady)
         {
             report << "(late blocks) ";
             continue;
         }
-        ++steadyReadings;
 
         // The beeps on either side of the moment, in the recording.
         auto after = std::upper_bound (centres.begin(), centres.end(), reading.heardAt);
@@ -253,7 +257,6 @@ TEST_P (HeardPositionThroughServer, PositionReadWhilePlayingIsTheOneBeingHeard)
                                          << " s was read while " << heardSong << " s was being heard";
     }
 
-    EXPECT_GE (steadyReadings, 4) << "the device's blocks came late too often to measure";
     std::cout << "speed " << baseSpeed << " %: device latency " << device->getOutputLatencyInSamples() << " + "
               << device->getCurrentBufferSizeSamples() << " samples at " << device->getCurrentSampleRate()
               << " Hz; position minus the one heard, ms: " << report << std::endl;

@@ -5,8 +5,8 @@
 
 namespace
 {
-// Waits on the connection's thread until the condition holds; the caller
-// holds the main loop's lock, the state callbacks signal it.
+// Polls until the condition holds, letting the connection's thread run in
+// between; the caller holds the main loop's lock.
 template <typename Condition>
 bool waitWithLock (pa_threaded_mainloop* mainloop, Condition&& condition, int timeLimitMs)
 {

@@ -1,5 +1,7 @@
 #include "CantrelPlayerStandaloneApp.h"
+#include "AudioDeviceRevival.h"
 #include "CantrelPlayerWindow.h"
+#include "DeviceLatencyFeed.h"
 #include "QuitSignalWatcher.h"
 #include "SettingsFileSaving.h"
 #include "StartupDeviceSelection.h"
@@ -43,6 +45,7 @@ public:
 
     ~CantrelPlayerStandaloneApp() override
     {
+        stopWatchingDevice();
         pluginHolder = nullptr;
         mainWindow = nullptr;
         settingsSaver = nullptr;
@@ -66,6 +69,7 @@ public:
         if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
         {
             pluginHolder = createPluginHolder();
+            watchDevice (*pluginHolder);
             return;
         }
 
@@ -77,11 +81,13 @@ public:
             appProperties.getUserSettings(),
             channelConfiguration());
         mainWindow->setVisible (true);
+        watchDevice (*mainWindow->getPluginHolder());
     }
 
     void shutdown() override
     {
         quitSignalWatcher = nullptr;
+        stopWatchingDevice();
         pluginHolder = nullptr;
         mainWindow = nullptr;
 
@@ -115,6 +121,24 @@ public:
 private:
     static constexpr int millisecondsBeforeSavingSettings = 3000;
 
+    // The processor hears of the device's latency, and a device that stops
+    // delivering (sound server restarted, interface unplugged) is reopened.
+    void watchDevice (juce::StandalonePluginHolder& holder)
+    {
+        deviceRevival = std::make_unique<AudioDeviceRevival> (holder.deviceManager);
+        // The holder replaces its processor on "Reset to default state".
+        latencyFeed = std::make_unique<DeviceLatencyFeed> (holder.deviceManager, [&holder]
+        {
+            return dynamic_cast<CantrelPlayerAudioProcessor*> (holder.processor.get());
+        });
+    }
+
+    void stopWatchingDevice()
+    {
+        latencyFeed = nullptr;
+        deviceRevival = nullptr;
+    }
+
     static juce::Array<juce::StandalonePluginHolder::PluginInOuts> channelConfiguration()
     {
         juce::Array<juce::StandalonePluginHolder::PluginInOuts> configurations;
@@ -137,6 +161,8 @@ private:
     std::unique_ptr<CantrelPlayerWindow> mainWindow;
     std::unique_ptr<juce::StandalonePluginHolder> pluginHolder;
     std::unique_ptr<QuitSignalWatcher> quitSignalWatcher;
+    std::unique_ptr<AudioDeviceRevival> deviceRevival;
+    std::unique_ptr<DeviceLatencyFeed> latencyFeed;
 };
 } // namespace
 

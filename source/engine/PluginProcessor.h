@@ -7,6 +7,7 @@
 #include "AmbrelPitchAnalyser.h"
 #include "CantrelLibrary.h"
 #include "CantrelPlaybackStretch.h"
+#include "HeardPositionTimeline.h"
 #include "PracticeTransport.h"
 
 #include <atomic>
@@ -88,6 +89,12 @@ public:
     // Posts the load of the selected song onto the message thread.
     void postLoad() { triggerAsyncUpdate(); }
 
+    // Output samples from a block being handed to the device until its first
+    // sample is heard, as the device reports it (0: positions are those handed
+    // out); any thread. Positions answered are those heard.
+    void setOutputLatencySamples (int samples) noexcept { outputLatencySamples = juce::jmax (0, samples); }
+    int getOutputLatencySamples() const noexcept { return outputLatencySamples.load(); }
+
     juce::AudioProcessorValueTreeState parameters;
     juce::CriticalSection libraryLock;
     CantrelLibrary library;
@@ -120,10 +127,18 @@ private:
     bool songEndHeard() const noexcept;
     void mixSongInto (juce::AudioBuffer<float>& buffer, int numSamples) const;
 
-    // Song position of the audio being output now: the transport's position
-    // less the song the stretcher has read but not yet played. The caller
-    // holds audioLock.
+    // Song position of the audio the processor hands out now: the
+    // transport's position less the song the stretcher has read but not yet
+    // played. The loop and the song's end go by it. The caller holds audioLock.
+    double outputPositionSeconds() const noexcept;
+
+    // Song position being heard at the device's output, the device's latency
+    // behind what the processor hands out. The caller holds audioLock.
     double heardPositionSeconds() const noexcept;
+
+    // After the position jumps (seek, stop, load): what is heard is taken to
+    // jump with it. The caller holds audioLock.
+    void restartHeardPosition() noexcept;
 
     // Duration of the selected song, 0 when none (takes libraryLock).
     double selectedSongDuration() const;
@@ -133,6 +148,9 @@ private:
     void publishTransportState() noexcept;
     std::atomic<bool> publishedPlaying { false };
     std::atomic<double> publishedPosition { 0.0 };
+
+    HeardPositionTimeline heardTimeline; // guarded by audioLock
+    std::atomic<int> outputLatencySamples { 0 };
 
     // Raw parameter values read by the audio thread, looked up once.
     std::atomic<float>* const rawSongVolume { parameters.getRawParameterValue ("songVolume") };

@@ -22,6 +22,7 @@ void CantrelPlayerAudioProcessor::prepareToPlay (double sampleRate, int samplesP
 
     pitchAnalyser.prepare (sampleRate);
     prepared = true;
+    restartHeardPosition();
     publishTransportState();
 }
 
@@ -60,14 +61,19 @@ void CantrelPlayerAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer
 
     if (tryLock.isLocked())
     {
+        const double blockStart = outputPositionSeconds();
+        double blockEnd = blockStart;
+
         if (prepared && readerSource != nullptr && transport.isPlaying())
         {
             renderSongBlock (numSamples);
+            blockEnd = outputPositionSeconds();
 
             if (! wrapLoopIfDue())
                 stopOnceEndIsHeard();
         }
 
+        heardTimeline.addBlock (numSamples, blockStart, blockEnd, juce::Time::getHighResolutionTicks());
         publishTransportState();
     }
 
@@ -197,7 +203,7 @@ bool CantrelPlayerAudioProcessor::wrapLoopIfDue()
     // rather than stopping there or playing silence up to its set end.
     const double end = juce::jmin (setEnd, transport.getLengthInSeconds());
 
-    if (! (end > start) || (heardPositionSeconds() < end && ! songEndHeard()))
+    if (! (end > start) || (outputPositionSeconds() < end && ! songEndHeard()))
         return false;
 
     const double rate = transport.getSampleRate();
@@ -239,13 +245,27 @@ bool CantrelPlayerAudioProcessor::songEndHeard() const noexcept
     return heardSamples >= (double) totalLength || (double) readPosition >= limit;
 }
 
-double CantrelPlayerAudioProcessor::heardPositionSeconds() const noexcept
+double CantrelPlayerAudioProcessor::outputPositionSeconds() const noexcept
 {
     const double rate = transport.getSampleRate();
     if (! (rate > 0.0))
         return 0.0;
 
     return juce::jmax (0.0, ((double) transport.getNextReadPosition() - stretch.heldSongSamples()) / rate);
+}
+
+double CantrelPlayerAudioProcessor::heardPositionSeconds() const noexcept
+{
+    const auto latency = outputLatencySamples.load();
+    if (latency <= 0)
+        return outputPositionSeconds();
+
+    return heardTimeline.positionHeardAt (juce::Time::getHighResolutionTicks(), latency, transport.getSampleRate());
+}
+
+void CantrelPlayerAudioProcessor::restartHeardPosition() noexcept
+{
+    heardTimeline.restartAt (outputPositionSeconds());
 }
 
 void CantrelPlayerAudioProcessor::mixSongInto (juce::AudioBuffer<float>& buffer, int numSamples) const
@@ -271,5 +291,8 @@ void CantrelPlayerAudioProcessor::mixSongInto (juce::AudioBuffer<float>& buffer,
 void CantrelPlayerAudioProcessor::publishTransportState() noexcept
 {
     publishedPlaying = transport.isPlaying();
-    publishedPosition = heardPositionSeconds();
+    // Read only while the audio thread holds the lock, that is while it makes
+    // the next block: the position heard when that block began.
+    const auto latency = outputLatencySamples.load();
+    publishedPosition = latency > 0 ? heardTimeline.positionBefore (latency) : outputPositionSeconds();
 }

@@ -123,6 +123,7 @@ void CantrelPlayerAudioProcessor::stop()
     transport.stop();
     transport.setPosition (0.0);
     stretch.reset();
+    restartHeardPosition();
     publishTransportState();
 }
 
@@ -164,6 +165,7 @@ void CantrelPlayerAudioProcessor::setPositionSeconds (double seconds)
     const juce::ScopedLock sl (audioLock);
     transport.setPosition (clampToSong (seconds, duration));
     stretch.reset();
+    restartHeardPosition();
     publishTransportState();
 }
 
@@ -174,6 +176,7 @@ void CantrelPlayerAudioProcessor::seekBySeconds (double deltaSeconds)
     const juce::ScopedLock sl (audioLock);
     transport.setPosition (clampToSong (heardPositionSeconds() + deltaSeconds, duration));
     stretch.reset();
+    restartHeardPosition();
     publishTransportState();
 }
 
@@ -235,11 +238,13 @@ void CantrelPlayerAudioProcessor::loadCurrentSource()
             if (playWhenLoaded.exchange (false))
                 transport.start();
 
+            restartHeardPosition();
             publishTransportState();
             return;
         }
     }
 
     playWhenLoaded = false;
+    restartHeardPosition();
     publishTransportState();
 }

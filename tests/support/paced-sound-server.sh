@@ -74,6 +74,12 @@ set-default-sink $PACED_OUTPUT_SINK
 set-default-source $PACED_INPUT_SINK.monitor
 PA
 
+    paced_sound_server_launch || return 1
+    export PACED_OUTPUT_SINK PACED_INPUT_SINK PACED_SOUND_DIR
+}
+
+# Starts the daemon in the prepared folder and waits until its sinks run small blocks.
+paced_sound_server_launch() {
     pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no \
         --disable-shm=no --realtime=yes --high-priority=yes --log-target=stderr \
         --log-level=error -F "$PACED_SOUND_DIR/server.pa" \
@@ -98,7 +104,31 @@ PA
         paced_sound_server_stop
         return 1
     fi
-    export PACED_OUTPUT_SINK PACED_INPUT_SINK PACED_SOUND_DIR
+}
+
+# Ends the daemon (and the streams this helper keeps on it) as a crash or a
+# restart would, keeping its folders, so that paced_sound_server_restart
+# brings the same server back at the same address.
+paced_sound_server_kill_daemon() {
+    paced_sound_server_stop_recording
+    local pid
+    for pid in "${PACED_KEEPALIVE_PIDS[@]}"; do
+        kill -TERM "$pid" 2>/dev/null
+        wait "$pid" 2>/dev/null
+    done
+    PACED_KEEPALIVE_PIDS=()
+    if [[ -n "$PACED_SERVER_PID" ]]; then
+        kill -KILL "$PACED_SERVER_PID" 2>/dev/null
+        wait "$PACED_SERVER_PID" 2>/dev/null
+        PACED_SERVER_PID=""
+    fi
+    # A killed daemon leaves its socket and lock behind, as after a crash.
+    paced_wait_for 10 bash -c '! pactl info'
+}
+
+# Starts the daemon again after paced_sound_server_kill_daemon.
+paced_sound_server_restart() {
+    paced_sound_server_launch
 }
 
 # True once every sink's reported latency (how far it has rendered ahead) is

@@ -24,8 +24,9 @@ TEST_F (EditorConstruction, ClosedTrayGivesTheShortWindowAndLeavesTheAnalyserOff
 
     EXPECT_EQ (editor.getWidth(), 900);
     EXPECT_EQ (editor.getHeight(), 772);
-    // The heights differ, so the host may resize within the limits, but the
-    // editor offers no resize corner of its own.
+    // The host may shrink the editor (the tray's animation grows it back) but
+    // never stretch it past the tray's height; the editor offers no resize
+    // corner of its own.
     EXPECT_TRUE (editor.isResizable());
     for (auto* child : editor.getChildren())
         EXPECT_EQ (dynamic_cast<juce::ResizableCornerComponent*> (child), nullptr);
@@ -34,7 +35,7 @@ TEST_F (EditorConstruction, ClosedTrayGivesTheShortWindowAndLeavesTheAnalyserOff
     EXPECT_EQ (constrainer->getMinimumWidth(), 900);
     EXPECT_EQ (constrainer->getMaximumWidth(), 900);
     EXPECT_EQ (constrainer->getMinimumHeight(), 772);
-    EXPECT_EQ (constrainer->getMaximumHeight(), 1024);
+    EXPECT_EQ (constrainer->getMaximumHeight(), 772);
     EXPECT_FALSE (processor.pitchAnalyser.enabled.load());
     EXPECT_TRUE (editor.getWantsKeyboardFocus());
 }

@@ -48,9 +48,15 @@ juce::Slider& referenceKnob (AmbrelTunerView& view)
 }
 
 // The view's own 33 ms timer turns the reading into texts.
-void letTheViewTick()
+// The view takes a reading on its own timer: pump the message loop until its
+// status shows the reading's state, so a busy machine that delays the timer
+// does not fail the test (a reading that never shows still fails it).
+void letTheViewShowStatus (AmbrelTunerView& view, const juce::String& status)
 {
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (80);
+    const auto giveUpAt = juce::Time::getMillisecondCounter() + 5000;
+    do
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    while (labelWithId (view, "status-label").getText() != status && juce::Time::getMillisecondCounter() < giveUpAt);
 }
 } // namespace
 
@@ -204,7 +210,7 @@ TEST (TunerViewLabels, ShowTheLatestReading)
 
     AmbrelPitchAnalyser::TuningReading none;
     view.setReading (none, 0.001f);
-    letTheViewTick();
+    letTheViewShowStatus (view, "LISTENING");
     EXPECT_EQ (labelWithId (view, "tuner-note").getText(), "--");
     EXPECT_EQ (labelWithId (view, "frequency-label").getText(), "");
     EXPECT_EQ (labelWithId (view, "cents-label").getText(), "");
@@ -213,12 +219,12 @@ TEST (TunerViewLabels, ShowTheLatestReading)
                juce::Colour (0xffb87333).withAlpha ((juce::uint8) 0xd1));
 
     view.setReading (none, 0.01f);
-    letTheViewTick();
+    letTheViewShowStatus (view, "FINDING PITCH");
     EXPECT_EQ (labelWithId (view, "status-label").getText(), "FINDING PITCH");
 
     const auto sharp = AmbrelPitchAnalyser::calculateTuning (441.0f, 440.0f, 0.9f);
     view.setReading (sharp, 0.2f);
-    letTheViewTick();
+    letTheViewShowStatus (view, "SHARP");
     EXPECT_EQ (labelWithId (view, "tuner-note").getText(), "A4");
     EXPECT_EQ (labelWithId (view, "frequency-label").getText(), "441.00 Hz");
     EXPECT_EQ (labelWithId (view, "cents-label").getText(), "+3.9 cents");
@@ -227,7 +233,7 @@ TEST (TunerViewLabels, ShowTheLatestReading)
 
     // Back to no reading: the stale note goes.
     view.setReading (none, 0.0f);
-    letTheViewTick();
+    letTheViewShowStatus (view, "LISTENING");
     EXPECT_EQ (labelWithId (view, "tuner-note").getText(), "--");
     EXPECT_EQ (labelWithId (view, "status-label").getText(), "LISTENING");
 }

@@ -110,18 +110,7 @@ paced_sound_server_launch() {
 # restart would, keeping its folders, so that paced_sound_server_restart
 # brings the same server back at the same address.
 paced_sound_server_kill_daemon() {
-    paced_sound_server_stop_recording
-    local pid
-    for pid in "${PACED_KEEPALIVE_PIDS[@]}"; do
-        kill -TERM "$pid" 2>/dev/null
-        wait "$pid" 2>/dev/null
-    done
-    PACED_KEEPALIVE_PIDS=()
-    if [[ -n "$PACED_SERVER_PID" ]]; then
-        kill -KILL "$PACED_SERVER_PID" 2>/dev/null
-        wait "$PACED_SERVER_PID" 2>/dev/null
-        PACED_SERVER_PID=""
-    fi
+    paced_end_daemon_and_streams KILL
     # A killed daemon leaves its socket and lock behind, as after a crash.
     paced_wait_for 10 bash -c '! pactl info'
 }
@@ -185,19 +174,25 @@ paced_sound_server_play_into_input_background() {
     echo $!
 }
 
-paced_sound_server_stop() {
+# Ends the recording, the streams this helper keeps and the daemon, which
+# gets the signal given (TERM to stop it, KILL to end it as a crash would).
+paced_end_daemon_and_streams() {
+    local signal=$1 pid
     paced_sound_server_stop_recording
-    local pid
     for pid in "${PACED_KEEPALIVE_PIDS[@]}"; do
         kill -TERM "$pid" 2>/dev/null
         wait "$pid" 2>/dev/null
     done
     PACED_KEEPALIVE_PIDS=()
     if [[ -n "$PACED_SERVER_PID" ]]; then
-        kill -TERM "$PACED_SERVER_PID" 2>/dev/null
+        kill -"$signal" "$PACED_SERVER_PID" 2>/dev/null
         wait "$PACED_SERVER_PID" 2>/dev/null
         PACED_SERVER_PID=""
     fi
+}
+
+paced_sound_server_stop() {
+    paced_end_daemon_and_streams TERM
     if [[ -n "$PACED_SAVED_HOME" ]]; then
         export HOME="$PACED_SAVED_HOME"
         PACED_SAVED_HOME=""

@@ -16,7 +16,7 @@ packages=(
     # tests and benchmarks
     python3 xvfb xauth xdotool imagemagick libxml2-utils ffmpeg sox rubberband-cli soundstretch aubio-tools
     # a window manager for the window tests, and real instrument sounds for the tuner tests
-    openbox x11-utils fluidsynth fluid-soundfont-gm musescore-general-soundfont-small
+    openbox x11-utils fluidsynth fluid-soundfont-gm musescore-general-soundfont-small csound-soundfont
 )
 
 missing=()

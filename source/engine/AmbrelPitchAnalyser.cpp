@@ -105,7 +105,8 @@ void AmbrelPitchAnalyser::AnalysisThread::run()
 
 //==============================================================================
 AmbrelPitchAnalyser::AmbrelPitchAnalyser()
-    : spectrumTransform (std::make_unique<juce::dsp::FFT> (spectrumOrder))
+    : spectrumTransform (std::make_unique<juce::dsp::FFT> (spectrumOrder)),
+      history (std::make_unique<SpectrumHistory>())
 {
     for (int i = 0; i < frameLength; ++i)
         spectrumWindow[(size_t) i] = (float) (0.5 - 0.5 * std::cos (2.0 * juce::MathConstants<double>::pi * i / (frameLength - 1)));
@@ -289,8 +290,8 @@ void AmbrelPitchAnalyser::analyseFrame (AnalysisFrame& frame)
     {
         forgetHeldNote();
         followAttacks (x, false);
-        std::fill (previousSpectrum.begin(), previousSpectrum.end(), 0.0f);
-        std::fill (twoFramesBackSpectrum.begin(), twoFramesBackSpectrum.end(), 0.0f);
+        std::fill (history->previous.begin(), history->previous.end(), 0.0f);
+        std::fill (history->twoFramesBack.begin(), history->twoFramesBack.end(), 0.0f);
         publish (0.0f, 0.0f);
         return;
     }
@@ -342,7 +343,7 @@ void AmbrelPitchAnalyser::analyseFrame (AnalysisFrame& frame)
     {
         if (! settling)
         {
-            std::copy (previousSpectrum.begin(), previousSpectrum.end(), beforeAttackSpectrum.begin());
+            std::copy (history->previous.begin(), history->previous.end(), history->beforeAttack.begin());
             ringingHz = heldHz;
         }
 
@@ -592,10 +593,10 @@ bool AmbrelPitchAnalyser::lowerNoteTakesOver (double lower, int k, double rate) 
     if (now < playedNoteShare)
         return false;
 
-    const bool sudden = now > suddenChange * ownShare (twoFramesBackSpectrum.data(), lower, k, rate);
-    const bool sinceTheAttack = ownShare (noteStartSpectrum.data(), lower, k, rate) >= playedNoteShare
+    const bool sudden = now > suddenChange * ownShare (history->twoFramesBack.data(), lower, k, rate);
+    const bool sinceTheAttack = ownShare (history->noteStart.data(), lower, k, rate) >= playedNoteShare
                              && ! (ringingHz > 0.0 && std::abs (centsFrom (lower, ringingHz)) < sameNoteCents
-                                   && ! roseWithAttack (noteStartSpectrum.data(), lower, k, rate));
+                                   && ! roseWithAttack (history->noteStart.data(), lower, k, rate));
     return sudden || sinceTheAttack;
 }
 
@@ -607,20 +608,20 @@ bool AmbrelPitchAnalyser::lowerNoteHasGone (double lower, int k, double rate) co
     if (now >= playedNoteShare)
         return false;
 
-    return ownShare (twoFramesBackSpectrum.data(), lower, k, rate) > suddenChange * now
-        || ownShare (noteStartSpectrum.data(), lower, k, rate) < playedNoteShare;
+    return ownShare (history->twoFramesBack.data(), lower, k, rate) > suddenChange * now
+        || ownShare (history->noteStart.data(), lower, k, rate) < playedNoteShare;
 }
 
 void AmbrelPitchAnalyser::keepSpectrum (bool startsTheNote) noexcept
 {
     const auto current = spectrum.begin();
-    const auto bins = (std::ptrdiff_t) previousSpectrum.size();
+    const auto bins = (std::ptrdiff_t) history->previous.size();
 
     if (startsTheNote)
-        std::copy (current, current + bins, noteStartSpectrum.begin());
+        std::copy (current, current + bins, history->noteStart.begin());
 
-    twoFramesBackSpectrum = previousSpectrum;
-    std::copy (current, current + bins, previousSpectrum.begin());
+    history->twoFramesBack = history->previous;
+    std::copy (current, current + bins, history->previous.begin());
 }
 
 // Right after an attack the search itself may find the period of the note
@@ -667,7 +668,7 @@ bool AmbrelPitchAnalyser::roseWithAttack (const float* after, double lower, int 
 {
     constexpr double tiny = 1.0e-20;
     const auto now = partialPowers (after, lower, k, rate);
-    const auto before = partialPowers (beforeAttackSpectrum.data(), lower, k, rate);
+    const auto before = partialPowers (history->beforeAttack.data(), lower, k, rate);
     const double ownRise = (now.own + tiny) / (before.own + tiny);
     const double sharedRise = (now.shared + tiny) / (before.shared + tiny);
     return ownRise * ownRise >= sharedRise;

@@ -130,11 +130,17 @@ private:
     double heldHz = 0.0;       // the note being held; 0: none
     double ringingHz = 0.0;    // the note held when the last attack came
     bool settling = false;     // from an attack until a frame without one names the new note
+    // Earlier frames' spectra, made with the analyser (and kept off the
+    // stack of whoever owns one).
     using Magnitudes = std::array<float, spectrumSize / 2 + 1>;
-    Magnitudes previousSpectrum {};     // the frame before this one
-    Magnitudes twoFramesBackSpectrum {};
-    Magnitudes beforeAttackSpectrum {}; // the frame before the last attack
-    Magnitudes noteStartSpectrum {};    // the frame that named the held note
+    struct SpectrumHistory
+    {
+        Magnitudes previous {};     // the frame before this one
+        Magnitudes twoFramesBack {};
+        Magnitudes beforeAttack {}; // the frame before the last attack
+        Magnitudes noteStart {};    // the frame that named the held note
+    };
+    std::unique_ptr<SpectrumHistory> history;
 
 public:
     std::atomic<bool> enabled { false };

@@ -80,6 +80,28 @@ void benchAnalyseFrame (int repetitions)
         std::printf ("| %s | %.2f | %.2f | %.1f %% |\n", s.name, m, *std::min_element (times.begin(), times.end()),
                      100.0 * m / framePeriodMs);
     }
+
+    // Consecutive frames of a held E4 whose waveform repeats only every two
+    // periods, with a component an octave below: the octave check takes the
+    // lower candidate and the held note weighs its partials in every frame.
+    std::vector<double> held;
+    for (int h = 1; h <= 12; ++h)
+        for (int i = 0; i < AmbrelPitchAnalyser::frameLength; ++i)
+            frame->samples[(size_t) i] = (h == 1 ? 0.0f : frame->samples[(size_t) i])
+                                       + (float) (0.05 * std::sin (2.0 * juce::MathConstants<double>::pi * 2 * h * i / 291.0)
+                                                  + (h == 1 ? 0.004 * std::sin (2.0 * juce::MathConstants<double>::pi * i / 291.0) : 0.0));
+
+    for (int i = 0; i < repetitions; ++i)
+    {
+        frame->sequence = (std::uint32_t) i + 1;
+        const auto start = Clock::now();
+        analyser.analyseFrame (*frame);
+        held.push_back (millisecondsSince (start));
+    }
+
+    const double m = median (held);
+    std::printf ("| held E4 over an octave-below loop component (consecutive frames) | %.2f | %.2f | %.1f %% |\n", m,
+                 *std::min_element (held.begin(), held.end()), 100.0 * m / framePeriodMs);
 }
 
 //==============================================================================

@@ -17,7 +17,7 @@ packages=(
     python3 xvfb xauth xdotool imagemagick libxml2-utils ffmpeg sox rubberband-cli soundstretch aubio-tools
     # a window manager for the window tests (wmctrl maximises through it), and
     # real instrument sounds for the tuner tests
-    openbox x11-utils wmctrl fluidsynth fluid-soundfont-gm musescore-general-soundfont-small
+    openbox x11-utils wmctrl fluidsynth fluid-soundfont-gm musescore-general-soundfont-small csound-soundfont
 )
 
 missing=()

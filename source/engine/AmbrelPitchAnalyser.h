@@ -28,6 +28,10 @@ public:
         std::array<float, frameLength> samples {};
         std::atomic<std::int32_t> state { free };
         double sampleRate = 48000.0;
+        // Counts completed frames, skipping one wherever input was dropped or
+        // the tuner was switched on again: the analysis follows a note across
+        // frames only while they are consecutive.
+        std::uint32_t sequence = 0;
     };
 
     class AnalysisThread : public juce::Thread
@@ -80,13 +84,30 @@ private:
     int lowerFundamentalLag (const float* x, const float* dn, int candidate, int tauMin, int tauMax, double rate);
     void computeSpectrum (const float* x);
     bool fundamentalIsHeard (double lower, int k, double rate) const noexcept;
-    float harmonicPower (double bin, double spacingBins) const noexcept;
+    bool isRingingFromBefore (double lower, int k, double rate) const noexcept;
+    bool roseWithAttack (const float* after, double lower, int k, double rate) const noexcept;
+    int newNoteOverRingingOne (const float* dn, int lag, int tauMin, double rate) const noexcept;
+    double ownShare (const float* magnitudes, double lower, int k, double rate) const noexcept;
+    bool lowerNoteTakesOver (double lower, int k, double rate) const noexcept;
+    bool lowerNoteHasGone (double lower, int k, double rate) const noexcept;
+    void keepSpectrum (bool startsTheNote) noexcept;
+    float heldNoteReading (float searchHz, float checkedHz, double rate) noexcept;
+    bool followAttacks (const float* x, bool continuesPrevious) noexcept;
+    void forgetHeldNote() noexcept;
+    float harmonicPower (const float* magnitudes, double bin, double spacingBins) const noexcept;
+    struct PartialPowers
+    {
+        double own = 0.0;    // partials of the lower note that the higher one lacks
+        double shared = 0.0; // partials of both
+    };
+    PartialPowers partialPowers (const float* magnitudes, double lower, int k, double rate) const noexcept;
     bool isEnabled() const noexcept { return enabled.load (std::memory_order_acquire); }
 
     AnalysisFrame frames[2];
     AnalysisThread analysisThread { *this };
     std::int32_t writeFrame = 0;
     std::int32_t writePosition = 0;
+    std::uint32_t completedFrames = 0;
     std::int32_t decimation = 1;
     std::int32_t decimationCounter = 0;
     float decimationSum = 0.0f;
@@ -100,6 +121,26 @@ private:
     std::unique_ptr<juce::dsp::FFT> spectrumTransform;
     std::array<float, frameLength> spectrumWindow {};
     std::array<float, 2 * spectrumSize> spectrum {};
+
+    // The note followed across consecutive frames (analysis thread only).
+    static constexpr int envelopeBlock = 512;
+    static constexpr int envelopeBlocks = 2 * frameLength / envelopeBlock;
+    std::array<double, envelopeBlocks> blockEnergies {}; // previous frame's, then this one's
+    std::uint32_t lastSequence = 0;
+    double heldHz = 0.0;       // the note being held; 0: none
+    double ringingHz = 0.0;    // the note held when the last attack came
+    bool settling = false;     // from an attack until a frame without one names the new note
+    // Earlier frames' spectra, made with the analyser (and kept off the
+    // stack of whoever owns one).
+    using Magnitudes = std::array<float, spectrumSize / 2 + 1>;
+    struct SpectrumHistory
+    {
+        Magnitudes previous {};     // the frame before this one
+        Magnitudes twoFramesBack {};
+        Magnitudes beforeAttack {}; // the frame before the last attack
+        Magnitudes noteStart {};    // the frame that named the held note
+    };
+    std::unique_ptr<SpectrumHistory> history;
 
 public:
     std::atomic<bool> enabled { false };

@@ -1,6 +1,7 @@
 // The tuner's analysis thread never allocates either: a frame is analysed with
 // what the analyser made when it was built, also when the octave check looks
-// at the frame's spectrum.
+// at the frame's spectrum and when consecutive frames follow a held note
+// through an attack.
 #include "engine/AmbrelPitchAnalyser.h"
 #include "realtime/AllocationCounter.h"
 #include "support/TestTones.h"
@@ -67,5 +68,32 @@ TEST (AnalysisThreadAllocations, NoneWhileAFrameIsAnalysedOrItsSpectrumExamined)
 
         EXPECT_EQ (thread.allocations.load(), 0) << c.what;
         EXPECT_NEAR (analyser.pitchHz.load(), c.expectedHz, c.expectedHz * 0.01f) << c.what;
+    }
+
+    // Consecutive frames: a weak-fundamental E2 held, then an E3 struck over it
+    // while it rings on 13 dB under, and held.
+    constexpr int frames = 8, struckAtFrame = 4;
+    constexpr int length = frames * AmbrelPitchAnalyser::frameLength;
+    const auto e2 = TestTones::render ({ Tone { 82.41, 0.5, { 0.05, 1.0, 0.1, 0.5, 0.05, 0.3 } } }, rate, length);
+    const auto e3 = TestTones::render ({ Tone { 164.81, 0.5, { 1.0, 0.5, 0.3 } } }, rate, length);
+    std::vector<float> played (e2.begin(), e2.end());
+    const int struck = struckAtFrame * AmbrelPitchAnalyser::frameLength + 1000;
+    for (int i = struck; i < length; ++i)
+        played[(size_t) i] = 0.22f * e2[(size_t) i] + e3[(size_t) (i - struck)];
+
+    for (int f = 0; f < frames; ++f)
+    {
+        std::copy (played.begin() + f * AmbrelPitchAnalyser::frameLength,
+                   played.begin() + (f + 1) * AmbrelPitchAnalyser::frameLength, frame->samples.begin());
+        frame->sequence = (std::uint32_t) (100 + f);
+
+        AnalysingThread thread (analyser, *frame);
+        ASSERT_TRUE (thread.startThread());
+        ASSERT_TRUE (thread.waitForThreadToExit (30000));
+
+        EXPECT_EQ (thread.allocations.load(), 0) << "consecutive frame " << f;
+        const float expected = f <= struckAtFrame ? 82.41f : 164.81f;
+        if (f != struckAtFrame)
+            EXPECT_NEAR (analyser.pitchHz.load(), expected, expected * 0.01f) << "consecutive frame " << f;
     }
 }

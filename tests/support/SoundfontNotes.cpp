@@ -57,6 +57,8 @@ juce::File fluidR3Soundfont() { return juce::File ("/usr/share/sounds/sf2/FluidR
 
 juce::File museScoreGeneralLiteSoundfont() { return juce::File ("/usr/share/sounds/sf3/MuseScore_General_Lite.sf3"); }
 
+juce::File csoundGeneralMidiSoundfont() { return juce::File ("/usr/share/sounds/sf2/sf_GMbank.sf2"); }
+
 Rendering render (const std::vector<Note>& notes, double holdSeconds, double slotSeconds, double sampleRate,
                   const juce::File& folder, const juce::File& soundfont)
 {

@@ -38,4 +38,6 @@ juce::File fluidR3Soundfont();
 // musescore-general-soundfont-small (compressed samples: needs a fluidsynth
 // built with libsndfile's Ogg Vorbis, as Debian's is)
 juce::File museScoreGeneralLiteSoundfont();
+// csound-soundfont: a third set, on which no threshold of the analyser was set
+juce::File csoundGeneralMidiSoundfont();
 } // namespace SoundfontNotes

@@ -7,6 +7,7 @@
 #include "engine/AmbrelPitchAnalyser.h"
 #include "support/SoundfontNotes.h"
 #include "support/TestTones.h"
+#include "support/TunerReadings.h"
 #include "support/UniqueTempFolder.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -15,7 +16,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -26,9 +26,7 @@ namespace
 {
 using TestTones::median;
 
-constexpr double deviceRate = 48000.0;
-constexpr int blockSize = 512;
-constexpr float referenceA = 440.0f;
+using TunerReadings::deviceRate;
 constexpr float silenceGate = 0.0025f; // the analyser's: quieter frames read as no note
 constexpr double holdSeconds = 3.0;
 constexpr double slotSeconds = 4.5;    // leaves the release of each note to die away
@@ -156,76 +154,6 @@ double measureFundamental (const std::vector<float>& mono, double rate, double n
     return unwrapped / (2.0 * juce::MathConstants<double>::pi) * rate / (to - 1 - from);
 }
 
-struct TimedReading
-{
-    double frameStartSeconds; // from the start of the input
-    AmbrelPitchAnalyser::TuningReading reading;
-};
-
-// Feeds the channels to a freshly prepared analyser in device blocks, as
-// processBlock does, and collects one reading per analysed
-// frame, as the editor's tick computes it. Each frame's result is awaited
-// before the next frame is completed, so none is overwritten unseen.
-std::vector<TimedReading> tunerReadings (const std::vector<std::vector<float>>& channels, juce::String& error)
-{
-    std::vector<TimedReading> readings;
-    AmbrelPitchAnalyser analyser;
-    analyser.prepare (deviceRate);
-
-    if (analyser.getDecimation() != 1 || AmbrelPitchAnalyser::frameLength % blockSize != 0)
-    {
-        error = "the feeding assumes whole blocks per frame at the device rate";
-        return readings;
-    }
-
-    analyser.enabled.store (true, std::memory_order_release);
-
-    const int numChannels = (int) channels.size();
-    const int length = (int) channels.front().size();
-    juce::AudioBuffer<float> block (numChannels, blockSize);
-    int fedIntoFrame = 0;
-
-    for (int position = 0; position + blockSize <= length; position += blockSize)
-    {
-        for (int ch = 0; ch < numChannels; ++ch)
-            block.copyFrom (ch, 0, channels[(size_t) ch].data() + position, blockSize);
-
-        const bool completesFrame = fedIntoFrame + blockSize == AmbrelPitchAnalyser::frameLength;
-
-        // The analysis always publishes a pitch of 0 or more and then a
-        // confidence of 0 or more: negative values mark "not yet".
-        if (completesFrame)
-        {
-            analyser.pitchHz = -1.0f;
-            analyser.confidence = -1.0f;
-        }
-
-        analyser.captureBlock (block, numChannels);
-        fedIntoFrame = completesFrame ? 0 : fedIntoFrame + blockSize;
-
-        if (! completesFrame)
-            continue;
-
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (60);
-        while (analyser.confidence.load() < 0.0f)
-        {
-            if (std::chrono::steady_clock::now() > deadline)
-            {
-                error = "no analysis result within 60 s";
-                return readings;
-            }
-            std::this_thread::sleep_for (std::chrono::microseconds (200));
-        }
-
-        const int frameStart = position + blockSize - AmbrelPitchAnalyser::frameLength;
-        readings.push_back ({ frameStart / deviceRate,
-                              AmbrelPitchAnalyser::calculateTuning (analyser.pitchHz.load(), referenceA,
-                                                                    analyser.confidence.load()) });
-    }
-
-    return readings;
-}
-
 // What the tuner hears for one scored note: its own sound, and the input
 // (that sound with anything ringing under it), both at the musician's gain.
 struct ScoredInput
@@ -299,7 +227,7 @@ NoteResult evaluate (const ScoredInput& input)
                                    input.note.begin() + (std::ptrdiff_t) released);
     result.fundamentalHz = measureFundamental (held, rate, input.nominalHz);
 
-    const auto readings = tunerReadings (input.channels, result.error);
+    const auto readings = TunerReadings::read (input.channels, result.error);
     std::vector<double> centsErrors;
 
     for (const auto& timed : readings)
@@ -310,11 +238,12 @@ NoteResult evaluate (const ScoredInput& input)
         if (frameStart < settled)
             continue;
 
-        // Through the release while the note itself is above the gate, and
-        // the note ringing under it is still well under it.
+        // While the note itself is above the gate (a sampled note may fade
+        // under it before it is released), and through the release while the
+        // note ringing under it is still well under it.
         const double level = rmsOf (input.note, frameStart, frameEnd);
-        if (frameStart >= released
-            && (level < silenceGate || (! input.ringing.empty() && rmsOf (input.ringing, frameStart, frameEnd) > level * ringingScoredBelow)))
+        if (level < silenceGate
+            || (frameStart >= released && ! input.ringing.empty() && rmsOf (input.ringing, frameStart, frameEnd) > level * ringingScoredBelow))
             break;
 
         ++result.readings;
@@ -575,6 +504,12 @@ TEST (PitchAnalyserInstruments, FluidR3SoundfontTable)
 TEST (PitchAnalyserInstruments, MuseScoreGeneralSoundfontTable)
 {
     checkSoundfontTable (SoundfontNotes::museScoreGeneralLiteSoundfont(), "General MIDI soundfont MuseScore_General_Lite");
+}
+
+// No threshold of the analyser was set on this set's sounds.
+TEST (PitchAnalyserInstruments, CsoundGeneralMidiSoundfontTable)
+{
+    checkSoundfontTable (SoundfontNotes::csoundGeneralMidiSoundfont(), "General MIDI soundfont sf_GMbank (csound)");
 }
 
 TEST (PitchAnalyserInstruments, LoopedSamplesReadTheirOwnNote)

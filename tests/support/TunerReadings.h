@@ -1,0 +1,25 @@
+#pragma once
+
+#include "engine/AmbrelPitchAnalyser.h"
+
+#include <vector>
+
+// The tuner's readings of a recording: the channels are fed to a freshly
+// prepared analyser in device blocks, as processBlock does, and one reading is
+// taken per analysed frame, as the editor's tick computes it.
+namespace TunerReadings
+{
+struct TimedReading
+{
+    double frameStartSeconds; // from the start of the input
+    AmbrelPitchAnalyser::TuningReading reading;
+};
+
+constexpr double deviceRate = 48000.0;
+constexpr int blockSize = 512;
+constexpr float referenceA = 440.0f;
+
+// Each frame's result is awaited before the next frame is completed, so none
+// is overwritten unseen. On failure, error says why and the readings stop.
+std::vector<TimedReading> read (const std::vector<std::vector<float>>& channels, juce::String& error);
+} // namespace TunerReadings

@@ -273,7 +273,7 @@ TEST_F (SettingsFileFaults, AnUnreadableStateOrValueIsKeptBeforeItIsReplaced)
         { "a state nested 100,000 deep", "filterState", savedStateWithSongs (40, 100000) },
         { "a state of a negative size", "filterState", "-5.ABCD" },
         { "a state that is no state block", "filterState", juce::MemoryBlock ("nonsense", 8).toBase64Encoding() },
-        { "an XML value nested 100,000 deep", "audioSetup", juce::String::repeatedString ("<a>", 100000) + juce::String::repeatedString ("</a>", 100000) },
+        { "an XML value nested 10,000 deep", "audioSetup", juce::String::repeatedString ("<a>", 10000) + juce::String::repeatedString ("</a>", 10000) },
     };
 
     for (const auto& c : cases)

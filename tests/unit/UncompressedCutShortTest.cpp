@@ -97,25 +97,8 @@ juce::File withChunkBeforeAudio (const juce::File& source, const juce::String& n
     return writeBytes (source.getSiblingFile (name), data, data.getSize());
 }
 
-// Runs ffmpeg's command line with these arguments after its usual ones. Each
-// start of it costs far more than its work here, so one run makes or decodes
-// many files.
-bool runFfmpeg (const juce::StringArray& arguments)
-{
-    juce::StringArray command { "ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y" };
-    command.addArray (arguments);
-    juce::ChildProcess process;
-    if (! process.start (command, 0))
-        return false;
-    if (! process.waitForProcessToFinish (60000))
-    {
-        process.kill();
-        return false;
-    }
-    return process.getExitCode() == 0;
-}
-
-// The files as ffmpeg decodes them, interleaved; empty when it fails.
+// The files as ffmpeg decodes them, interleaved; empty when it fails. Each
+// start of ffmpeg costs far more than its work here, so one run decodes all.
 std::vector<std::vector<float>> decodedByFfmpeg (const juce::Array<juce::File>& files)
 {
     juce::StringArray arguments;

@@ -23,6 +23,7 @@ struct SettingsFileFaults : ::testing::Test
     juce::File elsewhere;
     juce::File settingsFile;
     juce::ApplicationProperties store;
+    std::unique_ptr<juce::PropertiesFile> memoryOnly;
 
     void SetUp() override
     {
@@ -150,7 +151,7 @@ TEST_F (SettingsFileFaults, AWriteThatFailsPartWayLeavesTheOldFileWhole)
     ASSERT_GT (old.getSize(), 2048u);
     ASSERT_TRUE (settingsFile.replaceWithData (old.getData(), old.getSize()));
 
-    auto* settings = openCantrelPlayerUserSettings (store);
+    auto* settings = openCantrelPlayerUserSettings (store, memoryOnly);
     ASSERT_NE (settings, nullptr);
     settings->setValue ("windowX", 10);
 
@@ -245,7 +246,7 @@ TEST_F (SettingsFileFaults, HostileFilesAreKeptAndTheStartIsFresh)
             ASSERT_TRUE (settingsFile.replaceWithData (c.bytes.data(), c.bytes.size()));
 
         EXPECT_EQ (CantrelSettingsScreening::screen (settingsFile), c.outcome);
-        auto* settings = openCantrelPlayerUserSettings (store);
+        auto* settings = openCantrelPlayerUserSettings (store, memoryOnly);
         ASSERT_NE (settings, nullptr);
 
         if (c.outcome == Outcome::mended)
@@ -294,7 +295,7 @@ TEST_F (SettingsFileFaults, AnUnreadableStateOrValueIsKeptBeforeItIsReplaced)
         ASSERT_TRUE (doc.writeTo (settingsFile));
         const auto original = fileData (settingsFile);
 
-        auto* settings = openCantrelPlayerUserSettings (store);
+        auto* settings = openCantrelPlayerUserSettings (store, memoryOnly);
         ASSERT_NE (settings, nullptr);
         EXPECT_FALSE (settings->containsKey (c.key));
         EXPECT_EQ (settings->getIntValue ("windowX"), 12);
@@ -310,7 +311,7 @@ TEST_F (SettingsFileFaults, AnUnreadableStateOrValueIsKeptBeforeItIsReplaced)
     store.closeFiles();
     const auto good = goodSettings (40);
     ASSERT_TRUE (settingsFile.replaceWithData (good.getData(), good.getSize()));
-    auto* settings = openCantrelPlayerUserSettings (store);
+    auto* settings = openCantrelPlayerUserSettings (store, memoryOnly);
     ASSERT_NE (settings, nullptr);
     EXPECT_TRUE (settings->getValue ("filterState").isNotEmpty());
     EXPECT_EQ (listing (folder), "Cantrel Player.settings f");

@@ -92,10 +92,7 @@ write_settings "$CANTREL_SETTINGS" 40 deep-settings
 cp "$CANTREL_SETTINGS" "$elsewhere/original"
 start_app_timed
 quit_app
-expect_listing "$XDG_CONFIG_HOME" "Cantrel Player.settings f
-Cantrel Player.settings.damaged f"
-cmp -s "$CANTREL_SETTINGS.damaged" "$elsewhere/original" || cantrel_fail "$row: the damaged copy differs"
-expect_fresh_state "$CANTREL_SETTINGS"
+expect_kept_and_fresh "$elsewhere/original"
 
 row="a state nested 100,000 deep"
 clear_config
@@ -103,10 +100,7 @@ write_settings "$CANTREL_SETTINGS" 40 deep-state
 cp "$CANTREL_SETTINGS" "$elsewhere/original"
 start_app_timed
 quit_app
-expect_listing "$XDG_CONFIG_HOME" "Cantrel Player.settings f
-Cantrel Player.settings.damaged f"
-cmp -s "$CANTREL_SETTINGS.damaged" "$elsewhere/original" || cantrel_fail "$row: the unreadable state was not kept"
-expect_fresh_state "$CANTREL_SETTINGS"
+expect_kept_and_fresh "$elsewhere/original"
 
 row="a link to a file"
 clear_config

@@ -116,10 +116,7 @@ write_settings "$CANTREL_SETTINGS" 40 entities
 cp "$CANTREL_SETTINGS" "$elsewhere/original"
 start_app_timed
 quit_app
-expect_listing "$XDG_CONFIG_HOME" "Cantrel Player.settings f
-Cantrel Player.settings.damaged f"
-cmp -s "$CANTREL_SETTINGS.damaged" "$elsewhere/original" || cantrel_fail "$row: the damaged copy differs"
-expect_fresh_state "$CANTREL_SETTINGS"
+expect_kept_and_fresh "$elsewhere/original"
 
 row="temporary files of killed writes beside a live one"
 clear_config
@@ -130,7 +127,7 @@ done
 # Another instance writing right now holds its temporary file locked.
 live="$XDG_CONFIG_HOME/.Cantrel Player.settings.writing-5eed"
 head -c 5000 "$CANTREL_SETTINGS" >"$live"
-flock "$live" sleep 600 &
+flock --no-fork "$live" sleep 600 </dev/null >/dev/null 2>&1 &
 holder=$!
 wait_for 10 bash -c "! flock -n '$live' true" || cantrel_fail "$row: the live file was not locked"
 start_app_timed

@@ -93,6 +93,15 @@ expect_fresh_state() {
     expect_songs "$1" 0
 }
 
+# The config folder holds the settings and their damaged copy, the original
+# hostile file byte for byte, and the settings a fresh state.
+expect_kept_and_fresh() {
+    expect_listing "$XDG_CONFIG_HOME" "Cantrel Player.settings f
+Cantrel Player.settings.damaged f"
+    cmp -s "$CANTREL_SETTINGS.damaged" "$1" || cantrel_fail "$row: the damaged copy differs from the original"
+    expect_fresh_state "$CANTREL_SETTINGS"
+}
+
 # The start-up must show the window at once, whatever is at the settings path.
 start_app_timed() {
     local before=$(date +%s%N)

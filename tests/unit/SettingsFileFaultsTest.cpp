@@ -102,6 +102,14 @@ struct SettingsFileFaults : ::testing::Test
         return data;
     }
 
+    // An empty settings folder holding only a settings file of these bytes.
+    bool startOverWith (const std::string& bytes)
+    {
+        store.closeFiles();
+        folder.deleteRecursively();
+        return folder.createDirectory() && settingsFile.replaceWithData (bytes.data(), bytes.size());
+    }
+
     juce::MemoryBlock fileData (const juce::File& file) const
     {
         juce::MemoryBlock data;
@@ -350,10 +358,7 @@ TEST_F (SettingsFileFaults, EveryFormTheToolkitReadsKeepsItsValues)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        folder.deleteRecursively();
-        ASSERT_TRUE (folder.createDirectory());
-        store.closeFiles();
-        ASSERT_TRUE (settingsFile.replaceWithData (c.bytes.data(), c.bytes.size()));
+        ASSERT_TRUE (startOverWith (c.bytes));
 
         // What the toolkit's own store reads from the same bytes.
         const auto reference = elsewhere.getChildFile ("reference.settings");
@@ -410,10 +415,7 @@ TEST_F (SettingsFileFaults, TextTheReaderWouldTakeLongOverIsKeptAndTheStartIsFre
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        folder.deleteRecursively();
-        ASSERT_TRUE (folder.createDirectory());
-        store.closeFiles();
-        ASSERT_TRUE (settingsFile.replaceWithData (c.bytes.data(), c.bytes.size()));
+        ASSERT_TRUE (startOverWith (c.bytes));
 
         // Stops here when it would go on to the toolkit's reader.
         ASSERT_EQ (CantrelSettingsScreening::screen (settingsFile), CantrelSettingsScreening::Outcome::replacedByFreshSettings);

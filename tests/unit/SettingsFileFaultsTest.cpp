@@ -417,8 +417,13 @@ TEST_F (SettingsFileFaults, TextTheReaderWouldTakeLongOverIsKeptAndTheStartIsFre
         SCOPED_TRACE (c.name);
         ASSERT_TRUE (startOverWith (c.bytes));
 
-        // Stops here when it would go on to the toolkit's reader.
-        ASSERT_EQ (CantrelSettingsScreening::screen (settingsFile), CantrelSettingsScreening::Outcome::replacedByFreshSettings);
+        // Goes no further when the toolkit's reader would get the text.
+        if (CantrelSettingsScreening::screen (settingsFile) != CantrelSettingsScreening::Outcome::replacedByFreshSettings)
+        {
+            ADD_FAILURE() << "the screen passes it";
+            continue;
+        }
+
         EXPECT_EQ (fileData (folder.getChildFile ("Cantrel Player.settings.damaged")), juce::MemoryBlock (c.bytes.data(), c.bytes.size()));
 
         auto* settings = openCantrelPlayerUserSettings (store, memoryOnly);

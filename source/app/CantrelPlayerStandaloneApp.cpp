@@ -49,6 +49,7 @@ public:
         pluginHolder = nullptr;
         mainWindow = nullptr;
         settingsSaver = nullptr;
+        memoryOnlySettings = nullptr;
     }
 
     const juce::String getApplicationName() override { return "Cantrel Player"; }
@@ -60,10 +61,14 @@ public:
     {
         quitSignalWatcher = std::make_unique<QuitSignalWatcher>();
 
-        if (auto* settings = openCantrelPlayerUserSettings (appProperties))
+        userSettings = openCantrelPlayerUserSettings (appProperties, memoryOnlySettings);
+
+        if (userSettings != nullptr)
         {
-            settingsSaver = std::make_unique<CantrelSettingsSaver> (*settings, millisecondsBeforeSavingSettings);
-            runCantrelPlayerStartupDeviceSelection (*settings);
+            if (memoryOnlySettings == nullptr)
+                settingsSaver = std::make_unique<CantrelSettingsSaver> (*userSettings, millisecondsBeforeSavingSettings);
+
+            runCantrelPlayerStartupDeviceSelection (*userSettings);
         }
 
         if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
@@ -78,7 +83,7 @@ public:
         mainWindow = std::make_unique<CantrelPlayerWindow> (
             "Cantrel Player",
             juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
-            appProperties.getUserSettings(),
+            userSettings,
             channelConfiguration());
         mainWindow->setVisible (true);
         watchDevice (*mainWindow->getPluginHolder());
@@ -86,13 +91,16 @@ public:
 
     void shutdown() override
     {
-        quitSignalWatcher = nullptr;
         stopWatchingDevice();
         pluginHolder = nullptr;
         mainWindow = nullptr;
 
         if (settingsSaver != nullptr)
             settingsSaver->saveIfNeeded();
+
+        // Only now: a further signal during the saves above must not end the
+        // process before they are done.
+        quitSignalWatcher = nullptr;
     }
 
     void systemRequestedQuit() override
@@ -148,7 +156,7 @@ private:
 
     std::unique_ptr<juce::StandalonePluginHolder> createPluginHolder()
     {
-        return std::make_unique<juce::StandalonePluginHolder> (appProperties.getUserSettings(),
+        return std::make_unique<juce::StandalonePluginHolder> (userSettings,
                                                                false,
                                                                juce::String(),
                                                                nullptr,
@@ -157,6 +165,9 @@ private:
     }
 
     juce::ApplicationProperties appProperties;
+    // The store's user settings, or memoryOnlySettings where the file may not be read.
+    juce::PropertiesFile* userSettings = nullptr;
+    std::unique_ptr<juce::PropertiesFile> memoryOnlySettings;
     std::unique_ptr<CantrelSettingsSaver> settingsSaver;
     std::unique_ptr<CantrelPlayerWindow> mainWindow;
     std::unique_ptr<juce::StandalonePluginHolder> pluginHolder;

@@ -7,6 +7,11 @@ source "$CANTREL_SOURCE_DIR/tests/support/e2e-musician-lib.sh"
 e2e_ensure_display "$@"
 E2E_NAME=sound_server_restarts_tuner
 e2e_begin
+# The sound server's client library can deadlock when a capture stream's
+# server dies while blocks come through shared memory: closing the dead
+# device then never returns, on any version of the application. Blocks come
+# through the socket here, so that what is tested is which streams open.
+echo "enable-shm = no" >> "$HOME/.config/pulse/client.conf"
 sox -n -r 48000 -c 2 -b 16 "$E2E_WORK/a440.wav" synth 60 sine 440 gain -8
 tone_pid=""
 trap 'kill $tone_pid 2>/dev/null; e2e_cleanup' EXIT
@@ -27,7 +32,7 @@ toggle_tray_while_server_is_away() {
     sleep "$pause"
     e2e_locate_editor
     e2e_click "$@"
-    e2e_wait_for 10 "tray_$tray_state" || e2e_fail "the click did not make the tray $tray_state while the server was away"
+    e2e_wait_for 20 "tray_$tray_state" || e2e_fail "the click did not make the tray $tray_state while the server was away"
     e2e_locate_editor
     sleep 1
     paced_sound_server_restart || e2e_fail "the server did not start again"

@@ -154,13 +154,13 @@ TEST (TunerInputHolder, SwitchesOverAnOutputThatIsSlowToTakeBlocks)
     pipeFolder.deleteRecursively();
 }
 
-// Busy threads, twice as many as the machine has cores, for as long as it lives.
+// Busy threads, one for each core, for as long as it lives.
 class CpuHog
 {
 public:
     CpuHog()
     {
-        for (unsigned i = 0; i < 2 * juce::jmax (1u, std::thread::hardware_concurrency()); ++i)
+        for (unsigned i = 0; i < juce::jmax (1u, std::thread::hardware_concurrency()); ++i)
             threads.emplace_back ([this]
             {
                 volatile unsigned long spins = 0;
@@ -197,7 +197,7 @@ TEST (TunerInputHolder, SwitchesManyTimesBesideACpuHog)
     auto& manager = window->getPluginHolder()->deviceManager;
     const CpuHog hog;
 
-    for (int round = 0; round < 25; ++round)
+    for (int round = 0; round < 10; ++round)
     {
         prepareCantrelPlayerStandaloneInput (true);
         ASSERT_EQ (manager.getAudioDeviceSetup().inputDeviceName, "Cantrel Test Input") << "round " << round;

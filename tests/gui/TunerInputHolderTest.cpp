@@ -35,6 +35,41 @@ std::unique_ptr<juce::StandaloneFilterWindow> openWindow (juce::PropertySet& set
     return window;
 }
 
+// Settings that open the given output alone, with the test input preferred.
+void setOutputWithPreferredInput (juce::PropertySet& settings, const juce::String& output)
+{
+    settings.setValue ("audioSetup", "<DEVICESETUP deviceType=\"ALSA\" audioOutputDeviceName=\"" + output + "\""
+                                     " audioInputDeviceName=\"\" audioDeviceOutChans=\"11\"/>");
+    settings.setValue ("cantrelPlayerPreferredInput", "Cantrel Test Input");
+}
+
+// Opens and closes the tuner's input the given number of times; the output
+// keeps running throughout.
+void switchInputOnAndOff (juce::AudioDeviceManager& manager, int rounds)
+{
+    for (int round = 0; round < rounds; ++round)
+    {
+        prepareCantrelPlayerStandaloneInput (true);
+        ASSERT_EQ (manager.getAudioDeviceSetup().inputDeviceName, "Cantrel Test Input") << "round " << round;
+        prepareCantrelPlayerStandaloneInput (false);
+        ASSERT_EQ (manager.getAudioDeviceSetup().inputDeviceName, "") << "round " << round;
+        ASSERT_NE (manager.getCurrentAudioDevice(), nullptr);
+        ASSERT_TRUE (manager.getCurrentAudioDevice()->isPlaying()) << "round " << round;
+    }
+}
+
+// The window's own close of the device is no switch: the application closes
+// it under the same guard before it quits.
+void closeDeviceThenWindow (std::unique_ptr<juce::StandaloneFilterWindow>& window)
+{
+    auto& manager = window->getPluginHolder()->deviceManager;
+    {
+        const AlsaDeviceCloseGuard closeGuard (manager);
+        manager.closeAudioDevice();
+    }
+    window = nullptr;
+}
+
 TEST (TunerInputHolder, SwitchesTheWindowsHolderInputAndRemembersIt)
 {
     TemporaryAlsaHome alsaHome;
@@ -127,30 +162,13 @@ TEST (TunerInputHolder, SwitchesOverAnOutputThatIsSlowToTakeBlocks)
     ASSERT_TRUE (alsaHome.isValid());
 
     juce::PropertySet settings;
-    settings.setValue ("audioSetup", "<DEVICESETUP deviceType=\"ALSA\" audioOutputDeviceName=\"Cantrel Slow Output\""
-                                     " audioInputDeviceName=\"\" audioDeviceOutChans=\"11\"/>");
-    settings.setValue ("cantrelPlayerPreferredInput", "Cantrel Test Input");
+    setOutputWithPreferredInput (settings, "Cantrel Slow Output");
     auto window = openWindow (settings);
     auto& manager = window->getPluginHolder()->deviceManager;
     ASSERT_EQ (manager.getAudioDeviceSetup().outputDeviceName, "Cantrel Slow Output");
 
-    for (int round = 0; round < 2; ++round)
-    {
-        prepareCantrelPlayerStandaloneInput (true);
-        EXPECT_EQ (manager.getAudioDeviceSetup().inputDeviceName, "Cantrel Test Input") << "round " << round;
-        prepareCantrelPlayerStandaloneInput (false);
-        EXPECT_EQ (manager.getAudioDeviceSetup().inputDeviceName, "") << "round " << round;
-        ASSERT_NE (manager.getCurrentAudioDevice(), nullptr);
-        EXPECT_TRUE (manager.getCurrentAudioDevice()->isPlaying()) << "round " << round;
-    }
-
-    // The window's own close of the device is no switch: the application
-    // closes it under the same guard before it quits.
-    {
-        const AlsaDeviceCloseGuard closeGuard (manager);
-        manager.closeAudioDevice();
-    }
-    window = nullptr;
+    switchInputOnAndOff (manager, 2);
+    closeDeviceThenWindow (window);
     pipeFolder.deleteRecursively();
 }
 
@@ -190,27 +208,11 @@ TEST (TunerInputHolder, SwitchesManyTimesBesideACpuHog)
     ASSERT_TRUE (alsaHome.isValid());
 
     juce::PropertySet settings;
-    settings.setValue ("audioSetup", "<DEVICESETUP deviceType=\"ALSA\" audioOutputDeviceName=\"Cantrel Test Output\""
-                                     " audioInputDeviceName=\"\" audioDeviceOutChans=\"11\"/>");
-    settings.setValue ("cantrelPlayerPreferredInput", "Cantrel Test Input");
+    setOutputWithPreferredInput (settings, "Cantrel Test Output");
     auto window = openWindow (settings);
-    auto& manager = window->getPluginHolder()->deviceManager;
     const CpuHog hog;
 
-    for (int round = 0; round < 10; ++round)
-    {
-        prepareCantrelPlayerStandaloneInput (true);
-        ASSERT_EQ (manager.getAudioDeviceSetup().inputDeviceName, "Cantrel Test Input") << "round " << round;
-        prepareCantrelPlayerStandaloneInput (false);
-        ASSERT_EQ (manager.getAudioDeviceSetup().inputDeviceName, "") << "round " << round;
-    }
-
-    ASSERT_NE (manager.getCurrentAudioDevice(), nullptr);
-    EXPECT_TRUE (manager.getCurrentAudioDevice()->isPlaying());
-    {
-        const AlsaDeviceCloseGuard closeGuard (manager);
-        manager.closeAudioDevice();
-    }
-    window = nullptr;
+    switchInputOnAndOff (window->getPluginHolder()->deviceManager, 10);
+    closeDeviceThenWindow (window);
 }
 } // namespace

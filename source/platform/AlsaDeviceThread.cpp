@@ -21,7 +21,7 @@ void AlsaDeviceThread::blockDelivered() noexcept
 {
     // Once per device start; the toolkit's lookup takes a spin lock that is
     // only contended while a thread starts.
-    if (isAlsa && thread.load (std::memory_order_relaxed) == nullptr)
+    if (isAlsa.load (std::memory_order_relaxed) && thread.load (std::memory_order_relaxed) == nullptr)
         thread = juce::Thread::getCurrentThread();
 }
 

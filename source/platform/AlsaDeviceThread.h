@@ -38,7 +38,7 @@ public:
     bool hasEndedByItself() const;
 
 private:
-    bool isAlsa = false;
+    std::atomic<bool> isAlsa { false };
     std::atomic<juce::Thread*> thread { nullptr };
 };
 

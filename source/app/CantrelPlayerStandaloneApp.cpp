@@ -6,6 +6,8 @@
 #include "SettingsFileSaving.h"
 #include "StartupDeviceSelection.h"
 #include "UserSettingsOpening.h"
+#include "engine/StandaloneTunerInput.h"
+#include "platform/AlsaDeviceThread.h"
 
 juce::PropertiesFile::Options cantrelPlayerSettingsOptions()
 {
@@ -91,6 +93,7 @@ public:
 
     void shutdown() override
     {
+        closeDevice();
         stopWatchingDevice();
         pluginHolder = nullptr;
         mainWindow = nullptr;
@@ -133,12 +136,30 @@ private:
     // delivering (sound server restarted, interface unplugged) is reopened.
     void watchDevice (juce::StandalonePluginHolder& holder)
     {
-        deviceRevival = std::make_unique<AudioDeviceRevival> (holder.deviceManager);
+        // What the tuner's input asked for while the device was away holds after it.
+        deviceRevival = std::make_unique<AudioDeviceRevival> (holder.deviceManager, [&holder] (const auto& lastRunning)
+        {
+            return tunerSetupToReopen (holder, lastRunning);
+        });
         // The holder replaces its processor on "Reset to default state".
         latencyFeed = std::make_unique<DeviceLatencyFeed> (holder.deviceManager, [&holder]
         {
             return dynamic_cast<CantrelPlayerAudioProcessor*> (holder.processor.get());
         });
+    }
+
+    // The holder closes the device only in its destructor, past any guard:
+    // the device's thread ends first here (AlsaDeviceThread.h).
+    void closeDevice()
+    {
+        auto* holder = pluginHolder != nullptr ? pluginHolder.get()
+                                               : (mainWindow != nullptr ? mainWindow->getPluginHolder() : nullptr);
+
+        if (holder == nullptr)
+            return;
+
+        const AlsaDeviceCloseGuard closeGuard (holder->deviceManager);
+        holder->deviceManager.closeAudioDevice();
     }
 
     void stopWatchingDevice()

@@ -1,0 +1,194 @@
+// The note the tuner shows, from each frame's search and spectrum: the
+// octave check, a held note kept while its partials stay as they were named,
+// and let go once another note has taken over.
+
+#include "engine/AmbrelPitchAnalyser.h"
+#include "engine/HeldNoteFollower.h"
+#include "support/TestTones.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <vector>
+
+namespace
+{
+constexpr double rate = 48000.0;
+constexpr int frameLength = AmbrelPitchAnalyser::frameLength;
+constexpr double pi = juce::MathConstants<double>::pi;
+
+double decibels (double db) { return std::pow (10.0, db / 20.0); }
+
+// A harmonic tone: the partials' amplitudes (1-based: partials[0] is the
+// fundamental's), its level over time in seconds.
+struct Partials
+{
+    double hz;
+    std::vector<double> amplitudes;
+    std::function<double (double)> level = [] (double) { return 1.0; };
+};
+
+std::vector<float> render (const std::vector<Partials>& tones, int frames)
+{
+    std::vector<float> out ((size_t) (frames * frameLength), 0.0f);
+    for (const auto& tone : tones)
+        for (size_t i = 0; i < out.size(); ++i)
+        {
+            const double t = (double) i / rate;
+            double value = 0.0;
+            for (size_t k = 0; k < tone.amplitudes.size(); ++k)
+                value += tone.amplitudes[k] * std::sin (2.0 * pi * tone.hz * (double) (k + 1) * t + 0.7 * (double) k);
+            out[i] += (float) (0.05 * tone.level (t) * value);
+        }
+    return out;
+}
+
+struct Readings
+{
+    std::vector<float> shown, search;
+};
+
+// Each frame searched as the analyser does, then handed to one follower.
+Readings follow (const std::vector<float>& signal)
+{
+    HeldNoteFollower follower;
+    Readings readings;
+    std::vector<float> dn (AmbrelPitchAnalyser::maxLag + 1);
+
+    for (size_t start = 0; start + frameLength <= signal.size(); start += frameLength)
+    {
+        const float* x = signal.data() + start;
+        const auto search = AmbrelPitchAnalyser::searchFrame (x, rate, dn.data());
+        EXPECT_TRUE (search.accepted);
+        readings.search.push_back (HeldNoteFollower::frequencyAtLag (dn.data(), search.lag, rate));
+        readings.shown.push_back (follower.noteToShow ({ x, dn.data(), search.lag, search.tauMin, search.tauMax, search.dipFound, rate }));
+    }
+
+    return readings;
+}
+
+int note (float hz) { return AmbrelPitchAnalyser::calculateTuning (hz, 440.0f, 1.0f).midiNote; }
+
+int framesReading (const std::vector<float>& readings, int midiNote, size_t from = 0)
+{
+    int count = 0;
+    for (size_t i = from; i < readings.size(); ++i)
+        count += note (readings[i]) == midiNote ? 1 : 0;
+    return count;
+}
+
+const std::vector<double> plucked { 0.5, 1.0, 0.7, 0.5, 0.4, 0.3, 0.2, 0.15 };
+} // namespace
+
+// A low string whose fundamental lies 26 dB under its second partial: the
+// search dips first at half its period; the waveform repeats clearly better
+// at the whole period and the fundamental is heard.
+TEST (HeldNoteFollower, WeakFundamentalReadsItsOwnNote)
+{
+    const auto e2 = TestTones::noteFrequency (40);
+    const auto readings = follow (render ({ { e2, { decibels (-26.0), 1.0, 0.6, 0.5, 0.3, 0.3, 0.2 } } }, 12));
+
+    EXPECT_EQ (framesReading (readings.search, 52), 12) << "the search alone reads the octave above";
+    EXPECT_EQ (framesReading (readings.shown, 40), 12);
+}
+
+// A held E4 under which a looped sample's component an octave lower comes in
+// (23 dB under its fundamental, with odd partials 32 dB under): the waveform
+// then repeats at twice the period and the lower fundamental is heard, but
+// the E4's partials stay at the level they were named with.
+TEST (HeldNoteFollower, ComponentUnderAHeldNoteKeepsIt)
+{
+    const auto e4 = TestTones::noteFrequency (64);
+    std::vector<double> under { decibels (-23.0) };
+    for (int h = 2; h <= 12; ++h)
+        under.push_back (h % 2 == 1 ? decibels (-32.0) : 0.0);
+
+    const auto comesIn = [] (double t) { return t < 4.0 * frameLength / rate ? 0.0 : 1.0; };
+    const auto readings = follow (render ({ { e4, { 1.0, 0.8, 0.7, 0.6, 0.5, 0.4 } }, { e4 / 2.0, under, comesIn } }, 14));
+
+    EXPECT_EQ (framesReading (readings.shown, 64), 14);
+}
+
+// The same component without a held note before it (a fresh follower from
+// the frame where it is there) reads the lower note, as the octave check
+// finds it: the hold is what keeps the note.
+TEST (HeldNoteFollower, WithoutAHeldNoteTheOctaveCheckDecides)
+{
+    const auto e4 = TestTones::noteFrequency (64);
+    std::vector<double> under { decibels (-23.0) };
+    for (int h = 2; h <= 12; ++h)
+        under.push_back (h % 2 == 1 ? decibels (-32.0) : 0.0);
+
+    const auto readings = follow (render ({ { e4, { 1.0, 0.8, 0.7, 0.6, 0.5, 0.4 } }, { e4 / 2.0, under } }, 4));
+    EXPECT_EQ (framesReading (readings.shown, 52), 4);
+}
+
+// An A2 ringing on, decaying, when the A3 above it is played at full level:
+// the A2's own partials fall far under the share they had when it was named,
+// so it is let go and the A3 is shown, though the waveform still repeats at
+// the A2's period and its fundamental is heard.
+TEST (HeldNoteFollower, NoteDecayedUnderAnOctaveAboveIsLetGo)
+{
+    const auto a2 = TestTones::noteFrequency (45);
+    const double onset = 4.0 * frameLength / rate;
+    const auto readings = follow (render ({ { a2, plucked, [] (double t) { return std::exp (-t / 0.35); } },
+                                            { 2.0 * a2, plucked, [=] (double t) { return t < onset ? 0.0 : std::exp (-(t - onset) / 0.35); } } },
+                                          8));
+
+    EXPECT_EQ (framesReading (readings.shown, 45), 4) << "the A2 alone";
+    EXPECT_EQ (framesReading (readings.shown, 57, 5), 3) << "the A3 over it, from the first frame wholly after its attack";
+}
+
+// The same A2 struck again: its partials all rise together, their shares
+// stay, and it reads itself.
+TEST (HeldNoteFollower, NoteStruckAgainReadsItself)
+{
+    const auto a2 = TestTones::noteFrequency (45);
+    const double again = 4.0 * frameLength / rate;
+    const auto level = [=] (double t) { return t < again ? std::exp (-t / 0.35) : std::exp (-(t - again) / 0.35); };
+    const auto readings = follow (render ({ { a2, plucked, level } }, 8));
+
+    EXPECT_EQ (framesReading (readings.shown, 45), 8);
+}
+
+// A voice slurring down an octave at an even level: the lower note's own
+// partials come up as a played note's, and the held note's partials leave
+// the level they were named with.
+TEST (HeldNoteFollower, SlurredLeapDownReadsTheNewNote)
+{
+    const auto e4 = TestTones::noteFrequency (64);
+    const double leap = 4.0 * frameLength / rate;
+    const std::vector<double> voice { 1.0, 0.5, 0.33, 0.25, 0.2, 0.17 };
+    const auto readings = follow (render ({ { e4, voice, [=] (double t) { return t < leap ? 1.0 : 0.0; } },
+                                            { e4 / 2.0, voice, [=] (double t) { return t < leap ? 0.0 : 1.0; } } },
+                                          8));
+
+    EXPECT_EQ (framesReading (readings.shown, 64), 4);
+    EXPECT_EQ (framesReading (readings.shown, 52, 4), 4);
+}
+
+// Forgetting ends the hold: the next frame's own reading is named.
+TEST (HeldNoteFollower, ForgettingNamesTheNextFrameAfresh)
+{
+    const auto e4 = TestTones::noteFrequency (64);
+    std::vector<double> under { decibels (-23.0) };
+    for (int h = 2; h <= 12; ++h)
+        under.push_back (h % 2 == 1 ? decibels (-32.0) : 0.0);
+
+    const auto held = render ({ { e4, { 1.0, 0.8, 0.7, 0.6, 0.5, 0.4 } } }, 1);
+    const auto withComponent = render ({ { e4, { 1.0, 0.8, 0.7, 0.6, 0.5, 0.4 } }, { e4 / 2.0, under } }, 1);
+
+    HeldNoteFollower follower;
+    std::vector<float> dn (AmbrelPitchAnalyser::maxLag + 1);
+    const auto show = [&] (const std::vector<float>& frame)
+    {
+        const auto search = AmbrelPitchAnalyser::searchFrame (frame.data(), rate, dn.data());
+        return note (follower.noteToShow ({ frame.data(), dn.data(), search.lag, search.tauMin, search.tauMax, search.dipFound, rate }));
+    };
+
+    EXPECT_EQ (show (held), 64);
+    EXPECT_EQ (show (withComponent), 64);
+    follower.forget();
+    EXPECT_EQ (show (withComponent), 52);
+}

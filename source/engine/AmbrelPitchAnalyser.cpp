@@ -317,9 +317,10 @@ void AmbrelPitchAnalyser::analyseFrame (AnalysisFrame& frame)
     const int best = search.lag;
     const float b = dn[best];
 
+    // A frame with no clear pitch (an attack, a noisy moment) leaves the
+    // held note to the next frame's evidence.
     if (! search.accepted)
     {
-        follower.forget();
         publish (0.0f, clampUnit (1.0f - b));
         return;
     }

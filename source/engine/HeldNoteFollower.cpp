@@ -4,8 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 
 namespace
 {
@@ -18,6 +16,8 @@ constexpr double deeperResidualRatio = 0.5;
 constexpr double deeperResidualGap = 0.02;
 constexpr double sameNoteCents = 50.0;
 constexpr double tiny = 1.0e-20;
+constexpr int confirmingFrames = 3;
+constexpr float acceptanceThreshold = 0.3f; // the search's
 
 double decibels (double powerRatio) { return 10.0 * std::log10 (juce::jmax (powerRatio, tiny)); }
 
@@ -93,11 +93,44 @@ double harmonicPower (const float* magnitudes, double bin, double spacingBins) n
 
 double ownShare (const HeldNoteFollower::PartialPowers& p) { return (p.own + tiny) / (p.shared + tiny); }
 
-bool tracing() { static const bool on = std::getenv ("CANTREL_TRACE_FOLLOWER") != nullptr; return on; }
+// A note's attack: the level of the signal's first difference (which stresses
+// a pluck's bright onset) over 1024 samples rising by more than 4.5 dB over
+// the 1024 before, looked at every 512 samples across this frame and the end
+// of the one before. Held notes rise by 3 dB at most, a string struck over
+// another by 6 dB or more.
+bool findsAttack (const float* x, std::array<double, 16>& blockEnergies) noexcept
+{
+    constexpr int block = 512;
+    constexpr int perFrame = 8;
+    constexpr double attackRise = 2.8; // 4.5 dB
+
+    std::copy (blockEnergies.begin() + perFrame, blockEnergies.end(), blockEnergies.begin());
+
+    for (int b = 0; b < perFrame; ++b)
+    {
+        double sum = 0.0;
+        for (int i = juce::jmax (1, b * block); i < (b + 1) * block; ++i)
+            sum += (double) (x[i] - x[i - 1]) * (x[i] - x[i - 1]);
+        blockEnergies[(size_t) (perFrame + b)] = sum;
+    }
+
+    for (int end = perFrame; end < 2 * perFrame; ++end)
+    {
+        const double now = blockEnergies[(size_t) end] + blockEnergies[(size_t) end - 1];
+        const double before = blockEnergies[(size_t) end - 2] + blockEnergies[(size_t) end - 3];
+        if (before > 0.0 && now > attackRise * before)
+            return true;
+    }
+
+    return false;
+}
 } // namespace
 
 HeldNoteFollower::HeldNoteFollower()
-    : transform (std::make_unique<juce::dsp::FFT> (spectrumOrder)), named (std::make_unique<Magnitudes>())
+    : transform (std::make_unique<juce::dsp::FFT> (spectrumOrder)),
+      named (std::make_unique<Magnitudes>()),
+      previous (std::make_unique<Magnitudes>()),
+      beforeAttack (std::make_unique<Magnitudes>())
 {
     for (int i = 0; i < frameLength; ++i)
         window[(size_t) i] = (float) (0.5 - 0.5 * std::cos (2.0 * juce::MathConstants<double>::pi * i / (frameLength - 1)));
@@ -124,13 +157,37 @@ void HeldNoteFollower::computeSpectrum (const float* x)
     transform->performFrequencyOnlyForwardTransform (spectrum.data(), true);
 }
 
+void HeldNoteFollower::forget() noexcept
+{
+    heldHz = 0.0;
+    std::fill (previous->begin(), previous->end(), 0.0f);
+    std::fill (blockEnergies.begin(), blockEnergies.end(), 0.0);
+    framesSinceAttack = 2;
+}
+
 void HeldNoteFollower::name (double hz) noexcept
 {
     heldHz = hz;
+    namedFrames = 1;
     std::copy (spectrum.begin(), spectrum.begin() + (std::ptrdiff_t) named->size(), named->begin());
 }
 
 float HeldNoteFollower::noteToShow (const Search& search)
+{
+    const bool attack = findsAttack (search.samples, blockEnergies);
+
+    // The spectrum before an attack stays the reference until the frames
+    // after it have been read.
+    if (attack && framesSinceAttack > 1)
+        std::copy (previous->begin(), previous->end(), beforeAttack->begin());
+    framesSinceAttack = attack ? 0 : framesSinceAttack + 1;
+
+    const float shown = chooseNote (search);
+    std::copy (spectrum.begin(), spectrum.begin() + (std::ptrdiff_t) previous->size(), previous->begin());
+    return shown;
+}
+
+float HeldNoteFollower::chooseNote (const Search& search)
 {
     const double rate = search.rate;
     computeSpectrum (search.samples);
@@ -139,39 +196,59 @@ float HeldNoteFollower::noteToShow (const Search& search)
     const int checkedLag = search.dipFound ? lowerFundamentalLag (search) : search.lag;
     const float frameHz = checkedLag == search.lag ? searchHz : frequencyAtLag (search.normalisedDifference, checkedLag, rate);
 
-    const auto shows = [this] (float hz, bool names)
-    {
-        if (names)
-            name (hz);
-        return hz;
-    };
-
     if (heldHz <= 0.0)
-        return shows (frameHz, true);
+    {
+        name (frameHz);
+        return frameHz;
+    }
 
     if (sameNote (frameHz, heldHz))
     {
-        // Taken by the octave check: the held note must still be the one
-        // sounding under the search's higher reading.
-        const int k = frameHz < searchHz ? wholeRatio (searchHz, heldHz, largestMultiple) : 0;
-        if (k == 0 || heldLowerNoteStays (k, rate))
+        // The held note, unless a note k times higher has taken its place:
+        // read by the search itself, or, right after an attack, by the dip at
+        // a k-th of the held note's period when the search still reads that.
+        for (int k = 2; k <= largestMultiple; ++k)
         {
-            heldHz = frameHz;
-            return frameHz;
+            float upper = 0.0f;
+            if (sameNote (searchHz, frameHz * (float) k) && replacedByMultiple (k, rate))
+                upper = searchHz;
+            else if (sameNote (searchHz, frameHz) && framesSinceAttack <= 1 && struckOver (k, rate, 0.0))
+                if (const int dip = dipAtFraction (search, k); dip > 0)
+                    upper = frequencyAtLag (search.normalisedDifference, dip, rate);
+
+            if (upper > 0.0f)
+            {
+                name (upper);
+                namedFrames = confirmingFrames; // named on the evidence, not at an attack
+                return upper;
+            }
         }
 
-        return shows (searchHz, true);
+        // The frame that names a note may hold its attack: the next one
+        // gives the level its partials are held at.
+        if (namedFrames++ == 1)
+            std::copy (spectrum.begin(), spectrum.begin() + (std::ptrdiff_t) named->size(), named->begin());
+
+        heldHz = frameHz;
+        return frameHz;
     }
 
     const int k = wholeRatio (frameHz, heldHz, largestHeldRatio);
 
-    if (k == 0)
-        return shows (frameHz, true);
+    // A note is followed once frames have read it as itself; a name given
+    // at an attack is taken back by the frames after it.
+    const bool confirmed = namedFrames >= confirmingFrames;
 
-    if (frameHz > heldHz)
-        return heldLowerNoteStays (k, rate) ? frameHz / (float) k : shows (frameHz, true);
+    // A higher multiple: the frame's own reading, the held note staying named.
+    if (confirmed && k != 0 && frameHz > heldHz)
+        return frameHz;
 
-    return heldUpperNoteStays (frameHz, k, rate) ? frameHz * (float) k : shows (frameHz, true);
+    // A lower fraction: the lower note must have come up as a played note.
+    if (confirmed && k != 0 && ! lowerNoteCameUp (frameHz, k, rate))
+        return frameHz * (float) k;
+
+    name (frameHz);
+    return frameHz;
 }
 
 HeldNoteFollower::PartialPowers HeldNoteFollower::partialPowers (const float* magnitudes, double lower, int k,
@@ -187,38 +264,72 @@ HeldNoteFollower::PartialPowers HeldNoteFollower::partialPowers (const float* ma
     return powers;
 }
 
-// Held as the lower note while the search reads k times higher: its own
-// partials keep their share of the shared ones. A string left ringing under
-// a new note an octave up, or a voice gliding up, loses that share.
-bool HeldNoteFollower::heldLowerNoteStays (int k, double rate) const noexcept
+// A new note k times higher, struck over the held one or swelling in while it
+// decays: the held note's partials that it shares (its k-th, 2k-th, ...) rose
+// by more than 3 dB, and by 6 dB more than its own partials since the frame
+// before, or by 10 dB more since it was named; or they rose with an attack
+// that its own partials did not follow.
+bool HeldNoteFollower::replacedByMultiple (int k, double rate) const noexcept
 {
     const auto now = partialPowers (spectrum.data(), heldHz, k, rate);
-    const auto then = partialPowers (named->data(), heldHz, k, rate);
-    const double change = decibels (ownShare (now) / ownShare (then));
+    const auto rose = [&] (const float* reference, double sharedOverOwn)
+    {
+        const auto then = partialPowers (reference, heldHz, k, rate);
+        const double sharedRise = decibels ((now.shared + tiny) / (then.shared + tiny));
+        const double ownRise = decibels ((now.own + tiny) / (then.own + tiny));
+        return sharedRise > 3.0 && sharedRise - ownRise > sharedOverOwn;
+    };
 
-    if (tracing())
-        std::fprintf (stderr, "  lower held %.1f k=%d own share now %.1f then %.1f change %.1f\n", heldHz, k,
-                      decibels (ownShare (now)), decibels (ownShare (then)), change);
-
-    return change > -10.0;
+    return rose (previous->data(), 6.0) || rose (named->data(), 10.0) || (framesSinceAttack <= 1 && struckOver (k, rate, 1.0));
 }
 
-// Held as the higher note while the frame reads the note k times lower: that
-// lower note's own partials must have come up as a played note's, and the
-// held note's partials left the level they had when it was named.
-bool HeldNoteFollower::heldUpperNoteStays (double lower, int k, double rate) const noexcept
+// Struck over the held note: from the frame before the attack, the held
+// note's own partials did not rise (by the given dB or more), nor by half as
+// much (in dB) as those it shares with the note k times higher. Where the
+// search itself still reads the held note, they must not have risen at all.
+bool HeldNoteFollower::struckOver (int k, double rate, double ownRiseBelow) const noexcept
+{
+    const auto now = partialPowers (spectrum.data(), heldHz, k, rate);
+    const auto before = partialPowers (beforeAttack->data(), heldHz, k, rate);
+    const double sharedRise = decibels ((now.shared + tiny) / (before.shared + tiny));
+    const double ownRise = decibels ((now.own + tiny) / (before.own + tiny));
+    return ownRise < ownRiseBelow && 2.0 * ownRise < sharedRise;
+}
+
+// The dip of the difference function at a k-th of the search's lag, when
+// it is clear enough to be read.
+int HeldNoteFollower::dipAtFraction (const Search& search, int k) const noexcept
+{
+    const float* dn = search.normalisedDifference;
+    const int centre = (int) std::lround ((double) search.lag / k);
+    const int reach = juce::jmax (1, centre / 64);
+    const int from = juce::jmax (search.tauMin, centre - reach);
+    const int to = juce::jmin (search.tauMax - 1, centre + reach);
+
+    if (from >= to)
+        return -1;
+
+    int dip = from;
+    for (int tau = from + 1; tau <= to; ++tau)
+        if (dn[tau] < dn[dip])
+            dip = tau;
+
+    return dip > from && dip < to && dn[dip] <= acceptanceThreshold ? dip : -1;
+}
+
+// A frame reading the note k times under the held one: that note's own
+// partials (those the held note lacks) came up as a played note's, within
+// 10 dB of the partials the two share, and 6 dB or more over the share they
+// had when the held note was named. A looped sample's component under the
+// note stays 15 dB or more under, a string ringing on from before the held
+// note does not rise.
+bool HeldNoteFollower::lowerNoteCameUp (double lower, int k, double rate) const noexcept
 {
     const auto now = partialPowers (spectrum.data(), lower, k, rate);
     const auto then = partialPowers (named->data(), lower, k, rate);
     const double share = decibels (ownShare (now));
     const double rise = share - decibels (ownShare (then));
-    const double heldChange = decibels ((now.shared + tiny) / (then.shared + tiny));
-
-    if (tracing())
-        std::fprintf (stderr, "  upper held %.1f lower %.1f k=%d own share now %.1f rise %.1f held change %.1f\n", heldHz,
-                      lower, k, share, rise, heldChange);
-
-    return ! (share > -15.0 && rise > 10.0 && std::abs (heldChange) > 3.0);
+    return share > -10.0 && rise > 6.0;
 }
 
 //==============================================================================

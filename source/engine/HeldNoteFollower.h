@@ -11,18 +11,18 @@ namespace juce::dsp { class FFT; }
 // The search may read a whole multiple or fraction of the note: a string
 // with a weak fundamental dips first at half or a third of its period, and a
 // looped sample or a note ringing under another repeats at a multiple of it.
-// Two rules, both judged on the current frame alone:
-// - the octave check: twice or three times the search's lag is taken when
-//   the waveform repeats clearly better there and that lower fundamental is
-//   heard in the spectrum;
-// - the held note: once a note is named, a frame that reads a whole multiple
-//   or fraction of it still shows it while its partials are there as they
-//   were when it was named. Held as the lower note, its own partials (those
-//   the higher reading lacks) keep their share of the shared ones; held as
-//   the higher note, the lower reading's own partials have not come up as a
-//   played note's, or the held note's partials still lie at their named
-//   level. A note that has decayed under a new one, or has been replaced by
-//   another, loses that evidence and is let go.
+// - The octave check, on the frame alone: twice or three times the search's
+//   lag is taken when the waveform repeats clearly better there and that
+//   lower fundamental is heard.
+// - The held note: the note named when a note starts is kept while the
+//   frame's own evidence says it is still the one sounding. A frame that
+//   reads a note k times lower shows the held note unless that lower note's
+//   own partials (those the held note lacks) came up as a played note's. A
+//   frame that reads the held note shows a note k times higher instead when
+//   the held note's partials shared with it rose while its own did not: a
+//   note struck over the held one, or swelling in while it decays. The held
+//   note is compared with its spectrum when named, the frame before, and the
+//   frame before the last attack (a rise of the signal's high-frequency level).
 class HeldNoteFollower
 {
 public:
@@ -50,7 +50,7 @@ public:
     float noteToShow (const Search& search);
 
     // No note carries on into the next frame (a gap, a frame with no pitch).
-    void forget() noexcept { heldHz = 0.0; }
+    void forget() noexcept;
 
     double getHeldHz() const noexcept { return heldHz; }
 
@@ -70,11 +70,14 @@ public:
     static PartialPowers partialPowers (const float* magnitudes, double lower, int k, double rate) noexcept;
 
 private:
+    float chooseNote (const Search& search);
     void computeSpectrum (const float* x);
     int lowerFundamentalLag (const Search& search) const;
     bool fundamentalIsHeard (double lower, int k, double rate) const noexcept;
-    bool heldLowerNoteStays (int k, double rate) const noexcept;
-    bool heldUpperNoteStays (double lower, int k, double rate) const noexcept;
+    bool replacedByMultiple (int k, double rate) const noexcept;
+    bool struckOver (int k, double rate, double ownRiseBelow) const noexcept;
+    int dipAtFraction (const Search& search, int k) const noexcept;
+    bool lowerNoteCameUp (double lower, int k, double rate) const noexcept;
     void name (double hz) noexcept;
 
     std::unique_ptr<juce::dsp::FFT> transform;
@@ -82,7 +85,12 @@ private:
     std::array<float, 2 * spectrumSize> spectrum {};
 
     double heldHz = 0.0; // 0: none
+    int namedFrames = 0; // frames read as the held note since it was named
     // The spectrum of the frame that named the held note (kept off the stack
     // of whoever owns the follower).
     std::unique_ptr<Magnitudes> named;
+    std::unique_ptr<Magnitudes> previous;     // the frame before this one
+    std::unique_ptr<Magnitudes> beforeAttack; // the frame before the last attack
+    std::array<double, 16> blockEnergies {};   // the first difference's, per 512 samples, of this frame and the one before
+    int framesSinceAttack = 2;
 };

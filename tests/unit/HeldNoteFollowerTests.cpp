@@ -81,47 +81,44 @@ int framesReading (const std::vector<float>& readings, int midiNote, size_t from
 const std::vector<double> plucked { 0.5, 1.0, 0.7, 0.5, 0.4, 0.3, 0.2, 0.15 };
 } // namespace
 
-// A low string whose fundamental lies 26 dB under its second partial: the
-// search dips first at half its period; the waveform repeats clearly better
-// at the whole period and the fundamental is heard.
+// A low string whose fundamental and odd partials lie 20-26 dB under its
+// even ones: the search dips first at half its period; the waveform repeats
+// clearly better at the whole period and the fundamental is heard.
 TEST (HeldNoteFollower, WeakFundamentalReadsItsOwnNote)
 {
     const auto e2 = TestTones::noteFrequency (40);
-    const auto readings = follow (render ({ { e2, { decibels (-26.0), 1.0, 0.6, 0.5, 0.3, 0.3, 0.2 } } }, 12));
+    const auto readings = follow (render ({ { e2, { 0.05, 1.0, 0.1, 0.5, 0.05, 0.3 } } }, 12));
 
     EXPECT_EQ (framesReading (readings.search, 52), 12) << "the search alone reads the octave above";
     EXPECT_EQ (framesReading (readings.shown, 40), 12);
 }
 
-// A held E4 under which a looped sample's component an octave lower comes in
-// (23 dB under its fundamental, with odd partials 32 dB under): the waveform
-// then repeats at twice the period and the lower fundamental is heard, but
-// the E4's partials stay at the level they were named with.
-TEST (HeldNoteFollower, ComponentUnderAHeldNoteKeepsIt)
+// A held C4 under which a looped sample's component a twelfth lower comes
+// in, 8 dB under the C4's fundamental: the waveform then repeats clearly
+// better at three periods and that fundamental is heard, so the octave check
+// takes it; but the lower note has no partials of its own but that one.
+const std::vector<double> bright { 1.0, 0.8, 0.7, 0.6, 0.5, 0.4, 0.35, 0.3 };
+
+std::vector<float> twelfthBelowComingIn (int frames, int fromFrame)
 {
-    const auto e4 = TestTones::noteFrequency (64);
-    std::vector<double> under { decibels (-23.0) };
-    for (int h = 2; h <= 12; ++h)
-        under.push_back (h % 2 == 1 ? decibels (-32.0) : 0.0);
-
-    const auto comesIn = [] (double t) { return t < 4.0 * frameLength / rate ? 0.0 : 1.0; };
-    const auto readings = follow (render ({ { e4, { 1.0, 0.8, 0.7, 0.6, 0.5, 0.4 } }, { e4 / 2.0, under, comesIn } }, 14));
-
-    EXPECT_EQ (framesReading (readings.shown, 64), 14);
+    const auto c4 = TestTones::noteFrequency (60);
+    const double from = fromFrame * frameLength / rate;
+    return render ({ { c4, bright }, { c4 / 3.0, { decibels (-8.0) }, [=] (double t) { return t < from ? 0.0 : 1.0; } } }, frames);
 }
 
-// The same component without a held note before it (a fresh follower from
-// the frame where it is there) reads the lower note, as the octave check
-// finds it: the hold is what keeps the note.
+TEST (HeldNoteFollower, ComponentUnderAHeldNoteKeepsIt)
+{
+    const auto readings = follow (twelfthBelowComingIn (12, 4));
+
+    EXPECT_EQ (framesReading (readings.shown, 60), 12);
+}
+
+// The same component without a note held before it reads as the octave
+// check reads it: the hold is what keeps the note.
 TEST (HeldNoteFollower, WithoutAHeldNoteTheOctaveCheckDecides)
 {
-    const auto e4 = TestTones::noteFrequency (64);
-    std::vector<double> under { decibels (-23.0) };
-    for (int h = 2; h <= 12; ++h)
-        under.push_back (h % 2 == 1 ? decibels (-32.0) : 0.0);
-
-    const auto readings = follow (render ({ { e4, { 1.0, 0.8, 0.7, 0.6, 0.5, 0.4 } }, { e4 / 2.0, under } }, 4));
-    EXPECT_EQ (framesReading (readings.shown, 52), 4);
+    const auto readings = follow (twelfthBelowComingIn (4, 0));
+    EXPECT_EQ (framesReading (readings.shown, 41), 4);
 }
 
 // An A2 ringing on, decaying, when the A3 above it is played at full level:
@@ -171,24 +168,19 @@ TEST (HeldNoteFollower, SlurredLeapDownReadsTheNewNote)
 // Forgetting ends the hold: the next frame's own reading is named.
 TEST (HeldNoteFollower, ForgettingNamesTheNextFrameAfresh)
 {
-    const auto e4 = TestTones::noteFrequency (64);
-    std::vector<double> under { decibels (-23.0) };
-    for (int h = 2; h <= 12; ++h)
-        under.push_back (h % 2 == 1 ? decibels (-32.0) : 0.0);
-
-    const auto held = render ({ { e4, { 1.0, 0.8, 0.7, 0.6, 0.5, 0.4 } } }, 1);
-    const auto withComponent = render ({ { e4, { 1.0, 0.8, 0.7, 0.6, 0.5, 0.4 } }, { e4 / 2.0, under } }, 1);
-
+    const auto signal = twelfthBelowComingIn (8, 4);
     HeldNoteFollower follower;
     std::vector<float> dn (AmbrelPitchAnalyser::maxLag + 1);
-    const auto show = [&] (const std::vector<float>& frame)
+    const auto show = [&] (int frame)
     {
-        const auto search = AmbrelPitchAnalyser::searchFrame (frame.data(), rate, dn.data());
-        return note (follower.noteToShow ({ frame.data(), dn.data(), search.lag, search.tauMin, search.tauMax, search.dipFound, rate }));
+        const float* x = signal.data() + frame * frameLength;
+        const auto search = AmbrelPitchAnalyser::searchFrame (x, rate, dn.data());
+        return note (follower.noteToShow ({ x, dn.data(), search.lag, search.tauMin, search.tauMax, search.dipFound, rate }));
     };
 
-    EXPECT_EQ (show (held), 64);
-    EXPECT_EQ (show (withComponent), 64);
+    for (int frame = 0; frame < 6; ++frame)
+        EXPECT_EQ (show (frame), 60) << frame;
+
     follower.forget();
-    EXPECT_EQ (show (withComponent), 52);
+    EXPECT_EQ (show (6), 41);
 }

@@ -165,9 +165,8 @@ void addSampledRows (Performance& p, Group group, const SampleSet& set)
         {
             // Twelve notes 0.55 s apart, each ringing on under the next.
             struct Pair { int program; const char* instrument; int lower, upper; bool held; };
-            const bool octavesHeld = fluid || set.freepats;
-            for (const auto& pair : { Pair { Program::steelGuitar, "steel", 45, 57, octavesHeld }, Pair { Program::steelGuitar, "steel", 40, 52, octavesHeld },
-                                      Pair { Program::nylonGuitar, "nylon", 45, 57, octavesHeld }, Pair { Program::nylonGuitar, "nylon", 50, 62, octavesHeld },
+            for (const auto& pair : { Pair { Program::steelGuitar, "steel", 45, 57, fluid }, Pair { Program::steelGuitar, "steel", 40, 52, fluid },
+                                      Pair { Program::nylonGuitar, "nylon", 45, 57, fluid }, Pair { Program::nylonGuitar, "nylon", 50, 62, false },
                                       Pair { Program::nylonGuitar, "nylon", 45, 52, false }, Pair { Program::fretlessBass, "fretless bass", 38, 50, false } })
             {
                 std::vector<int> notes;

@@ -151,7 +151,7 @@ void addSampledRows (Performance& p, Group group, const SampleSet& set)
 
         case Group::intervals:
         {
-            // Legato: the first note rings 0.5 s into the second.
+            // Legato: the first string rings 0.5 s into the second note.
             const std::vector<std::pair<int, int>> pairs { { 40, 45 }, { 45, 40 }, { 52, 45 }, { 45, 52 }, { 50, 45 },
                                                            { 45, 50 }, { 40, 47 }, { 47, 40 }, { 40, 59 }, { 59, 40 } };
             for (const auto& [first, second] : pairs)

@@ -169,6 +169,7 @@ void HeldNoteFollower::name (double hz) noexcept
 {
     heldHz = hz;
     namedFrames = 1;
+    lowestShares.fill (1.0e300);
     std::copy (spectrum.begin(), spectrum.begin() + (std::ptrdiff_t) named->size(), named->begin());
 }
 
@@ -184,6 +185,15 @@ float HeldNoteFollower::noteToShow (const Search& search)
 
     const float shown = chooseNote (search);
     std::copy (spectrum.begin(), spectrum.begin() + (std::ptrdiff_t) previous->size(), previous->begin());
+
+    // How far the held note's lower octave, twelfth and double octave have
+    // fallen since it was named: a string ringing on under it decays.
+    for (int k = 2; k <= largestHeldRatio && heldHz > 0.0; ++k)
+    {
+        auto& lowest = lowestShares[(size_t) (k - 2)];
+        lowest = juce::jmin (lowest, ownShare (partialPowers (spectrum.data(), heldHz / k, k, search.rate)));
+    }
+
     return shown;
 }
 
@@ -221,6 +231,21 @@ float HeldNoteFollower::chooseNote (const Search& search)
                 name (upper);
                 namedFrames = confirmingFrames; // named on the evidence, not at an attack
                 return upper;
+            }
+        }
+
+        // Or a note k times lower, whose own partials came up as a played
+        // note's, though the octave check did not take its period.
+        for (int k = 2; k <= largestMultiple && namedFrames >= confirmingFrames; ++k)
+        {
+            const int dip = dipNearMultiple (search.normalisedDifference, search.lag, k, search.tauMin, search.tauMax);
+            if (dip > 0 && search.normalisedDifference[dip] <= acceptanceThreshold && sameNote (rate / dip, frameHz / k)
+                && lowerNoteCameUp (frameHz / k, k, rate))
+            {
+                const float lower = frequencyAtLag (search.normalisedDifference, dip, rate);
+                name (lower);
+                namedFrames = confirmingFrames;
+                return lower;
             }
         }
 
@@ -319,17 +344,15 @@ int HeldNoteFollower::dipAtFraction (const Search& search, int k) const noexcept
 
 // A frame reading the note k times under the held one: that note's own
 // partials (those the held note lacks) came up as a played note's, within
-// 10 dB of the partials the two share, and 6 dB or more over the share they
-// had when the held note was named. A looped sample's component under the
-// note stays 15 dB or more under, a string ringing on from before the held
-// note does not rise.
+// 10 dB of the partials the two share, and 6 dB or more over the lowest share
+// they had since the held note was named. A looped sample's component under
+// the note stays 13 dB or more under; a string ringing on from before the
+// held note only falls, until it is struck again.
 bool HeldNoteFollower::lowerNoteCameUp (double lower, int k, double rate) const noexcept
 {
-    const auto now = partialPowers (spectrum.data(), lower, k, rate);
-    const auto then = partialPowers (named->data(), lower, k, rate);
-    const double share = decibels (ownShare (now));
-    const double rise = share - decibels (ownShare (then));
-    return share > -10.0 && rise > 6.0;
+    const double share = decibels (ownShare (partialPowers (spectrum.data(), lower, k, rate)));
+    const double lowest = lowestShares[(size_t) (k - 2)];
+    return share > -10.0 && share - decibels (lowest) > 6.0;
 }
 
 //==============================================================================

@@ -93,4 +93,7 @@ private:
     std::unique_ptr<Magnitudes> beforeAttack; // the frame before the last attack
     std::array<double, 16> blockEnergies {};   // the first difference's, per 512 samples, of this frame and the one before
     int framesSinceAttack = 2;
+    // The lowest share of the own partials of the notes 2, 3 and 4 times
+    // under the held one since it was named (power ratios).
+    std::array<double, 3> lowestShares {};
 };

@@ -20,6 +20,19 @@ double noteOnSeconds (size_t index, double slotSeconds) { return leadInSeconds +
 
 double ticksAt (double seconds) { return std::round (seconds * ticksPerSecond); }
 
+bool writeTrack (juce::MidiMessageSequence& track, const juce::File& file)
+{
+    track.updateMatchedPairs();
+
+    juce::MidiFile midi;
+    midi.setTicksPerQuarterNote (ticksPerQuarter);
+    midi.addTrack (track);
+
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    return out.openedOk() && midi.writeTo (out, 1);
+}
+
 bool writeMidiFile (const std::vector<Note>& notes, double holdSeconds, double slotSeconds, const juce::File& file)
 {
     juce::MidiMessageSequence track;
@@ -41,15 +54,7 @@ bool writeMidiFile (const std::vector<Note>& notes, double holdSeconds, double s
     }
 
     track.addEvent (juce::MidiMessage::endOfTrack(), ticksAt (noteOnSeconds (notes.size(), slotSeconds)));
-    track.updateMatchedPairs();
-
-    juce::MidiFile midi;
-    midi.setTicksPerQuarterNote (ticksPerQuarter);
-    midi.addTrack (track);
-
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    return out.openedOk() && midi.writeTo (out, 1);
+    return writeTrack (track, file);
 }
 } // namespace
 
@@ -178,15 +183,7 @@ bool writePlayedMidiFile (const std::vector<PlayedNote>& notes, double totalSeco
 
     track.addEvent (juce::MidiMessage::endOfTrack(), ticksAt (totalSeconds));
     track.sort();
-    track.updateMatchedPairs();
-
-    juce::MidiFile midi;
-    midi.setTicksPerQuarterNote (ticksPerQuarter);
-    midi.addTrack (track);
-
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    return out.openedOk() && midi.writeTo (out, 1);
+    return writeTrack (track, file);
 }
 } // namespace
 

@@ -37,11 +37,15 @@ echo "=== State fuzzer, 60 s ==="
 CANTREL_FUZZ_BUILD="$PWD/build-asan" CANTREL_FUZZ_JOBS="$jobs" scripts/run-fuzzer.sh 60
 
 echo "=== ThreadSanitizer build (the tests that run several threads) ==="
+# The tuner's accuracy tables (sample sets, case table, synthetic cases) feed
+# the analyser one frame at a time: they check readings, not threads, and take
+# minutes under this sanitizer. The analyser's own tests cover its threads.
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
       -DCANTREL_SANITIZE=thread -DCANTREL_BUILD_TESTS=ON -DCANTREL_BUILD_BENCH=OFF
 cmake --build build-tsan -j "$jobs" --target cantrel_unit_tests
 (cd build-tsan && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
     ctest --no-tests=error --output-on-failure -j "$jobs" \
-          -R "Concurrency|PlaybackAudio|TransportOperations|PitchAnalyser|CompressedFormatsThreads|EditorTuning|StateFileReading|ThreadStopping")
+          -R "Concurrency|PlaybackAudio|TransportOperations|PitchAnalyser|CompressedFormatsThreads|EditorTuning|StateFileReading|ThreadStopping" \
+          -E "PitchAnalyserCaseTable|PitchAnalyserSyntheticCases|PitchAnalyserInstruments")
 
 echo "All test runs passed."

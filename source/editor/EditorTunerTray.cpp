@@ -49,6 +49,12 @@ void CantrelPlayerAudioProcessorEditor::animateTunerTray()
     if (tunerTab == nullptr || tunerTray == nullptr)
         return;
 
+    // Until the window system has carried out the tray's move of the window,
+    // the toolkit may still believe the window at its old place, and a size
+    // step now would ask for that place again; the timer comes back.
+    if (trayWindowMoveUnderway())
+        return;
+
     const bool open = audioProcessor.tunerTrayOpen.load();
     const int target = open ? openHeight : closedHeight;
 

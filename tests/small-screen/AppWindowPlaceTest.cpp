@@ -182,7 +182,8 @@ TEST_F (AppWindowOnA1080HighScreen, ClosingTheTrayPutsBackTheWindowItMovedUpEver
         SCOPED_TRACE ("round " + std::to_string (round));
         ASSERT_NO_FATAL_FAILURE (clickTheTab (true));
         const auto grown = settledOnX ([&] (juce::Rectangle<int> onX) { return onX == raised; }, lateAnswers);
-        EXPECT_EQ (grown, raised) << "not moved up just enough for the tray";
+        EXPECT_EQ (grown, raised) << "not moved up just enough for the tray; the toolkit has the window at "
+                                  << window->getScreenBounds().toString() << ", the editor " << editor().getHeight() << " high";
 
         ASSERT_NO_FATAL_FAILURE (clickTheTab (false));
         const auto closed = settledOnX ([&] (juce::Rectangle<int> onX) { return onX == start; }, lateAnswers);

@@ -14,7 +14,7 @@ openbox_nice=()
 while [[ "${1-}" == --* ]]; do
     case "$1" in
         --openbox-config) openbox_config=(--config-file "$(realpath "${2:?openbox configuration file}")"); shift 2 ;;
-        --late-window-manager) openbox_nice=(nice -n 5); shift ;;
+        --late-window-manager) openbox_nice=(nice -n 10); shift ;;
         *) echo "run-on-small-screen.sh: unknown option $1" >&2; exit 2 ;;
     esac
 done

@@ -18,6 +18,7 @@ packages=(
     # a window manager for the window tests (wmctrl maximises through it), and
     # real instrument sounds for the tuner tests
     openbox x11-utils wmctrl fluidsynth fluid-soundfont-gm musescore-general-soundfont-small csound-soundfont
+    timgm6mb-soundfont timidity freepats
 )
 
 missing=()

@@ -6,6 +6,8 @@
 #include "SettingsFileSaving.h"
 #include "StartupDeviceSelection.h"
 #include "UserSettingsOpening.h"
+#include "engine/StandaloneTunerInput.h"
+#include "platform/AlsaDeviceThread.h"
 
 juce::PropertiesFile::Options cantrelPlayerSettingsOptions()
 {
@@ -49,6 +51,7 @@ public:
         pluginHolder = nullptr;
         mainWindow = nullptr;
         settingsSaver = nullptr;
+        memoryOnlySettings = nullptr;
     }
 
     const juce::String getApplicationName() override { return "Cantrel Player"; }
@@ -60,10 +63,14 @@ public:
     {
         quitSignalWatcher = std::make_unique<QuitSignalWatcher>();
 
-        if (auto* settings = openCantrelPlayerUserSettings (appProperties))
+        userSettings = openCantrelPlayerUserSettings (appProperties, memoryOnlySettings);
+
+        if (userSettings != nullptr)
         {
-            settingsSaver = std::make_unique<CantrelSettingsSaver> (*settings, millisecondsBeforeSavingSettings);
-            runCantrelPlayerStartupDeviceSelection (*settings);
+            if (memoryOnlySettings == nullptr)
+                settingsSaver = std::make_unique<CantrelSettingsSaver> (*userSettings, millisecondsBeforeSavingSettings);
+
+            runCantrelPlayerStartupDeviceSelection (*userSettings);
         }
 
         if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
@@ -78,7 +85,7 @@ public:
         mainWindow = std::make_unique<CantrelPlayerWindow> (
             "Cantrel Player",
             juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
-            appProperties.getUserSettings(),
+            userSettings,
             channelConfiguration());
         mainWindow->setVisible (true);
         watchDevice (*mainWindow->getPluginHolder());
@@ -86,13 +93,17 @@ public:
 
     void shutdown() override
     {
-        quitSignalWatcher = nullptr;
+        closeDevice();
         stopWatchingDevice();
         pluginHolder = nullptr;
         mainWindow = nullptr;
 
         if (settingsSaver != nullptr)
             settingsSaver->saveIfNeeded();
+
+        // Only now: a further signal during the saves above must not end the
+        // process before they are done.
+        quitSignalWatcher = nullptr;
     }
 
     void systemRequestedQuit() override
@@ -125,12 +136,30 @@ private:
     // delivering (sound server restarted, interface unplugged) is reopened.
     void watchDevice (juce::StandalonePluginHolder& holder)
     {
-        deviceRevival = std::make_unique<AudioDeviceRevival> (holder.deviceManager);
+        // What the tuner's input asked for while the device was away holds after it.
+        deviceRevival = std::make_unique<AudioDeviceRevival> (holder.deviceManager, [&holder] (const auto& lastRunning)
+        {
+            return tunerSetupToReopen (holder, lastRunning);
+        });
         // The holder replaces its processor on "Reset to default state".
         latencyFeed = std::make_unique<DeviceLatencyFeed> (holder.deviceManager, [&holder]
         {
             return dynamic_cast<CantrelPlayerAudioProcessor*> (holder.processor.get());
         });
+    }
+
+    // The holder closes the device only in its destructor, past any guard:
+    // the device's thread ends first here (AlsaDeviceThread.h).
+    void closeDevice()
+    {
+        auto* holder = pluginHolder != nullptr ? pluginHolder.get()
+                                               : (mainWindow != nullptr ? mainWindow->getPluginHolder() : nullptr);
+
+        if (holder == nullptr)
+            return;
+
+        const AlsaDeviceCloseGuard closeGuard (holder->deviceManager);
+        holder->deviceManager.closeAudioDevice();
     }
 
     void stopWatchingDevice()
@@ -148,7 +177,7 @@ private:
 
     std::unique_ptr<juce::StandalonePluginHolder> createPluginHolder()
     {
-        return std::make_unique<juce::StandalonePluginHolder> (appProperties.getUserSettings(),
+        return std::make_unique<juce::StandalonePluginHolder> (userSettings,
                                                                false,
                                                                juce::String(),
                                                                nullptr,
@@ -157,6 +186,9 @@ private:
     }
 
     juce::ApplicationProperties appProperties;
+    // The store's user settings, or memoryOnlySettings where the file may not be read.
+    juce::PropertiesFile* userSettings = nullptr;
+    std::unique_ptr<juce::PropertiesFile> memoryOnlySettings;
     std::unique_ptr<CantrelSettingsSaver> settingsSaver;
     std::unique_ptr<CantrelPlayerWindow> mainWindow;
     std::unique_ptr<juce::StandalonePluginHolder> pluginHolder;

@@ -39,7 +39,9 @@ void QuitSignalWatcher::timerCallback()
     if (quitSignalReceived == 0)
         return;
 
-    quitSignalReceived = 0;
+    // One quit request is enough (it repeats itself while dialogs close);
+    // further signals are caught but each would save the state once more.
+    stopTimer();
 
     if (auto* app = juce::JUCEApplicationBase::getInstance())
         app->systemRequestedQuit();

@@ -23,6 +23,18 @@ Outcome replaceKeptFile (const juce::File& settingsPath, const std::string& repl
 
     return ::unlink (settingsPath.getFullPathName().toRawUTF8()) == 0 ? Outcome::movedAside : Outcome::failed;
 }
+
+// The reader skips a UTF-8 byte-order mark before the text.
+bool isPlainSettingsText (const char* text, size_t size)
+{
+    if (size >= 3 && std::memcmp (text, "\xef\xbb\xbf", 3) == 0)
+    {
+        text += 3;
+        size -= 3;
+    }
+
+    return CantrelStateBlockText::isPlainXml (text, size, maxSettingsValues);
+}
 } // namespace
 
 Outcome screen (const juce::File& settingsPath)
@@ -38,12 +50,14 @@ Outcome screen (const juce::File& settingsPath)
         return Outcome::readable;
 
     const auto* raw = static_cast<const char*> (data.getData());
-    const auto text = CantrelStateBlockText::withWholeUtf8Sequences (raw, data.getSize());
-    const bool whole = text.size() == data.getSize() && std::memcmp (text.data(), raw, text.size()) == 0;
-    const bool plain = CantrelStateBlockText::isPlainXml (text);
+    const auto size = data.getSize();
 
-    if (whole && plain)
+    if (CantrelStateBlockText::hasWholeUtf8Sequences (raw, size) && isPlainSettingsText (raw, size))
         return Outcome::readable;
+
+    const auto text = CantrelStateBlockText::withWholeUtf8Sequences (raw, size);
+    data.reset();
+    const bool plain = isPlainSettingsText (text.data(), text.size());
 
     if (keepDamagedSettingsCopy (settingsPath) == juce::File())
         return moveDamagedSettingsAside (settingsPath) != juce::File() ? Outcome::movedAside : Outcome::failed;

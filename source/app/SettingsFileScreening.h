@@ -11,15 +11,24 @@
 //
 // What is no regular file, is larger than maxSettingsFileBytes or cannot be
 // read is moved aside as a damaged file (see keepDamagedSettingsCopy). Text
-// the reader cannot take safely is kept as a damaged copy and replaced by
-// fresh settings; text whose only fault is broken UTF-8 sequences is kept
-// the same way and replaced by the same text with those sequences mended.
+// the reader cannot take safely or quickly is kept as a damaged copy and
+// replaced by fresh settings; text whose only fault is broken UTF-8 sequences
+// is kept the same way and replaced by the same text with those sequences
+// mended. A UTF-8 byte-order mark is skipped, as the reader skips it.
 // A link that leads nowhere reads as no file, as it does for the store.
+// What can be neither kept nor moved is left where it is, and the store must
+// then not read it (Outcome::failed).
 namespace CantrelSettingsScreening
 {
-// The application writes a few kilobytes per library, and the libraries of
-// a person's lifetime stay far below this.
-constexpr juce::int64 maxSettingsFileBytes = 64 * 1024 * 1024;
+// The saved state is the only large value: about 300 bytes a song (295 MiB
+// for a million songs). The plug-in interface passes it with its size as an
+// int, so no state the application saves exceeds 2 GiB, 2.7 GiB as Base64
+// text; nothing below this limit is refused for its size.
+constexpr juce::int64 maxSettingsFileBytes = juce::int64 (4) << 30;
+
+// The application writes fewer than ten values; the store looks each one up
+// among those read before it.
+constexpr int maxSettingsValues = 4096;
 
 enum class Outcome
 {

@@ -1,5 +1,6 @@
 #include "UserSettingsOpening.h"
 #include "SettingsFileScreening.h"
+#include "SettingsFileWriting.h"
 #include "StateFileReading.h"
 
 #include "engine/StateBlockText.h"
@@ -102,6 +103,18 @@ bool isReadableSavedState (const juce::String& value)
     const auto xml = juce::AudioProcessor::getXmlFromBinary (readable.getData(), (int) readable.getSize());
     return xml != nullptr && juce::ValueTree::fromXml (*xml).hasType ("PARAMETERS");
 }
+
+juce::PropertiesFile* keptInMemoryOnly (const juce::File& file,
+                                       const juce::PropertiesFile::Options& options,
+                                       std::unique_ptr<juce::PropertiesFile>& memoryOnly)
+{
+    juce::Logger::writeToLog ("Cantrel Player: the settings file \"" + file.getFullPathName()
+                              + "\" cannot be read safely and cannot be kept aside; it stays as it is, and this"
+                                " session's settings are not saved");
+    // No file: nothing is read, and nothing can be written.
+    memoryOnly = std::make_unique<juce::PropertiesFile> (juce::File(), options);
+    return memoryOnly.get();
+}
 } // namespace
 
 juce::File keepDamagedSettingsCopy (const juce::File& settingsFile)
@@ -151,10 +164,15 @@ juce::File moveDamagedSettingsAside (const juce::File& settingsFile)
     return {};
 }
 
-juce::PropertiesFile* openCantrelPlayerUserSettings (juce::ApplicationProperties& store)
+juce::PropertiesFile* openCantrelPlayerUserSettings (juce::ApplicationProperties& store,
+                                                     std::unique_ptr<juce::PropertiesFile>& memoryOnly)
 {
+    memoryOnly = nullptr;
     const auto file = store.getStorageParameters().getDefaultFile();
-    CantrelSettingsScreening::screen (file);
+    CantrelSettingsFile::removeLeftoverTemporaryFiles (file);
+
+    if (CantrelSettingsScreening::screen (file) == CantrelSettingsScreening::Outcome::failed)
+        return keptInMemoryOnly (file, store.getStorageParameters(), memoryOnly);
 
     auto* settings = store.getUserSettings();
     if (settings == nullptr)
@@ -162,11 +180,18 @@ juce::PropertiesFile* openCantrelPlayerUserSettings (juce::ApplicationProperties
 
     settings->setFallbackPropertySet (nullptr);
 
+    // The same file read again as the settings common to all users, which the
+    // application never uses: its copy of the values is let go.
+    if (auto* common = store.getCommonSettings (false))
+        common->clear();
+
     // The toolkit reports a file that exists but did not load; such a file
     // loads nothing, so the settings already start empty.
     if (! settings->isValidFile())
     {
-        keepDamagedSettingsCopy (settings->getFile());
+        if (keepDamagedSettingsCopy (settings->getFile()) == juce::File() && settings->getFile().getSize() > 0)
+            return keptInMemoryOnly (file, store.getStorageParameters(), memoryOnly);
+
         return settings;
     }
 
@@ -185,13 +210,17 @@ juce::PropertiesFile* openCantrelPlayerUserSettings (juce::ApplicationProperties
             unreadable.add (key);
     }
 
-    if (! unreadable.isEmpty())
-    {
-        keepDamagedSettingsCopy (settings->getFile());
+    if (unreadable.isEmpty())
+        return settings;
 
-        for (const auto& key : unreadable)
-            settings->removeValue (key);
-    }
+    for (const auto& key : unreadable)
+        settings->removeValue (key);
 
-    return settings;
+    if (keepDamagedSettingsCopy (settings->getFile()) != juce::File())
+        return settings;
+
+    auto* kept = keptInMemoryOnly (file, store.getStorageParameters(), memoryOnly);
+    kept->addAllPropertiesFrom (*settings);
+    kept->setNeedsToBeSaved (false);
+    return kept;
 }

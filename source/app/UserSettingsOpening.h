@@ -16,8 +16,15 @@
 // state. So is a file that holds a saved processor state that cannot be read,
 // or a value that the toolkit's XML reader cannot read safely; such values
 // are removed from the settings. Call it before the store opens its files.
+//
+// Where such a file can be neither kept nor moved aside (a folder that cannot
+// be written), the store never opens it: the settings are fresh ones, or
+// those read minus the unreadable values, held in memoryOnly and never
+// written, so the file stays as it is; the log says so. The temporary files
+// that killed writes left beside the file are removed first.
 // Returns nullptr when the store yields no user settings.
-juce::PropertiesFile* openCantrelPlayerUserSettings (juce::ApplicationProperties& store);
+juce::PropertiesFile* openCantrelPlayerUserSettings (juce::ApplicationProperties& store,
+                                                     std::unique_ptr<juce::PropertiesFile>& memoryOnly);
 
 // Keeps the file as "<name>.damaged", or "<name>.damaged-2", "-3"... when that
 // name is taken, never replacing an earlier copy. What is no regular file, is

@@ -3,12 +3,12 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_core/juce_core.h>
 
+#include "HeldNoteFollower.h"
+
 #include <array>
 #include <atomic>
 #include <cstdint>
-#include <memory>
 
-namespace juce::dsp { class FFT; }
 
 // Live-input pitch detection for the tuner. The audio thread mixes the input
 // to mono, decimates it to at most 48 kHz and fills two 4096-sample frames;
@@ -71,6 +71,21 @@ public:
     // Analysis thread only.
     void analyseFrame (AnalysisFrame& frame);
 
+    // The frame's YIN search: the cumulative-mean-normalised difference of
+    // the frame (into dn, lags 0 .. maxLag) and the lag it takes. A thread
+    // being stopped leaves it unfinished (stopped).
+    static constexpr int maxLag = 2048;
+    struct Search
+    {
+        int lag = 0;
+        int tauMin = 2;
+        int tauMax = 4;
+        bool dipFound = false; // a dip under the threshold, not the overall minimum
+        bool accepted = false;
+        bool stopped = true;
+    };
+    static Search searchFrame (const float* x, double rate, float* dn);
+
     // Pure: nearest equal-tempered note and deviation for a frequency.
     static TuningReading calculateTuning (float frequencyHz, float referenceHz, float confidence);
 
@@ -78,29 +93,13 @@ public:
     double getAnalysisRate() const noexcept { return analysisRate; }
     int getDecimation() const noexcept { return decimation; }
 
+    // What the last analysed frame's search itself read, before the note
+    // following (0: no pitch); analysis thread, or once its frame is done.
+    float getLastSearchHz() const noexcept { return lastSearchHz; }
+
 private:
     void pushAnalysisSample (float value) noexcept;
     void publish (float pitch, float clarity) noexcept;
-    int lowerFundamentalLag (const float* x, const float* dn, int candidate, int tauMin, int tauMax, double rate);
-    void computeSpectrum (const float* x);
-    bool fundamentalIsHeard (double lower, int k, double rate) const noexcept;
-    bool isRingingFromBefore (double lower, int k, double rate) const noexcept;
-    bool roseWithAttack (const float* after, double lower, int k, double rate) const noexcept;
-    int newNoteOverRingingOne (const float* dn, int lag, int tauMin, double rate) const noexcept;
-    double ownShare (const float* magnitudes, double lower, int k, double rate) const noexcept;
-    bool lowerNoteTakesOver (double lower, int k, double rate) const noexcept;
-    bool lowerNoteHasGone (double lower, int k, double rate) const noexcept;
-    void keepSpectrum (bool startsTheNote) noexcept;
-    float heldNoteReading (float searchHz, float checkedHz, double rate) noexcept;
-    bool followAttacks (const float* x, bool continuesPrevious) noexcept;
-    void forgetHeldNote() noexcept;
-    float harmonicPower (const float* magnitudes, double bin, double spacingBins) const noexcept;
-    struct PartialPowers
-    {
-        double own = 0.0;    // partials of the lower note that the higher one lacks
-        double shared = 0.0; // partials of both
-    };
-    PartialPowers partialPowers (const float* magnitudes, double lower, int k, double rate) const noexcept;
     bool isEnabled() const noexcept { return enabled.load (std::memory_order_acquire); }
 
     AnalysisFrame frames[2];
@@ -114,33 +113,10 @@ private:
     double analysisRate = 48000.0;
     bool wasEnabled = false;
 
-    // The octave check's spectrum, made with the analyser so that the
-    // analysis thread never allocates.
-    static constexpr int spectrumOrder = 13;
-    static constexpr int spectrumSize = 1 << spectrumOrder;
-    std::unique_ptr<juce::dsp::FFT> spectrumTransform;
-    std::array<float, frameLength> spectrumWindow {};
-    std::array<float, 2 * spectrumSize> spectrum {};
-
-    // The note followed across consecutive frames (analysis thread only).
-    static constexpr int envelopeBlock = 512;
-    static constexpr int envelopeBlocks = 2 * frameLength / envelopeBlock;
-    std::array<double, envelopeBlocks> blockEnergies {}; // previous frame's, then this one's
+    // The note shown for each frame (analysis thread only).
+    HeldNoteFollower follower;
     std::uint32_t lastSequence = 0;
-    double heldHz = 0.0;       // the note being held; 0: none
-    double ringingHz = 0.0;    // the note held when the last attack came
-    bool settling = false;     // from an attack until a frame without one names the new note
-    // Earlier frames' spectra, made with the analyser (and kept off the
-    // stack of whoever owns one).
-    using Magnitudes = std::array<float, spectrumSize / 2 + 1>;
-    struct SpectrumHistory
-    {
-        Magnitudes previous {};     // the frame before this one
-        Magnitudes twoFramesBack {};
-        Magnitudes beforeAttack {}; // the frame before the last attack
-        Magnitudes noteStart {};    // the frame that named the held note
-    };
-    std::unique_ptr<SpectrumHistory> history;
+    float lastSearchHz = 0.0f;
 
 public:
     std::atomic<bool> enabled { false };

@@ -31,28 +31,54 @@ constexpr unsigned int mostChannels = 64;
 // of thousands of frames in a few bytes).
 constexpr juce::int64 mostFramesPerByte = 65536;
 
-bool isUncompressed (const juce::AudioFormatReader& reader)
+// Where a format lays its frames out whole and in order from one offset (WAV,
+// AIFF), the frames a file holds are those between that offset and the file's
+// end. The toolkit keeps the offset to its memory-mapped readers; naming the
+// member through a subclass reads it from one without mapping anything.
+struct FrameLayout : juce::MemoryMappedAudioFormatReader
 {
-    return reader.getFormatName() == "WAV file" || reader.getFormatName() == "AIFF file";
+    static juce::int64 wholeFramesBefore (juce::int64 fileSize, const juce::MemoryMappedAudioFormatReader& reader)
+    {
+        const auto start = reader.*(&FrameLayout::dataChunkStart);
+        const auto frameBytes = (juce::int64) (reader.*(&FrameLayout::bytesPerFrame));
+        return start >= 0 && frameBytes > 0 ? juce::jmax<juce::int64> (0, fileSize - start) / frameBytes : 0;
+    }
+};
+
+// The frames an uncompressed file holds, read with the same format and so the
+// same header walk as the reader's; -1 when the format has no such layout.
+juce::int64 framesLaidOut (juce::AudioFormatManager& formats, const juce::AudioFormatReader& reader,
+                           const juce::File& file)
+{
+    for (int i = 0; i < formats.getNumKnownFormats(); ++i)
+    {
+        auto* format = formats.getKnownFormat (i);
+        if (format->getFormatName() != reader.getFormatName())
+            continue;
+
+        const std::unique_ptr<juce::MemoryMappedAudioFormatReader> mapped (format->createMemoryMappedReader (file));
+        return mapped != nullptr ? FrameLayout::wholeFramesBefore (file.getSize(), *mapped) : -1;
+    }
+
+    return -1;
 }
 
-// The frames the file can really hold: all of its bytes as sample data for an
-// uncompressed format, its whole frames for FLAC (whose reader trusts the
-// header's count and reads a cut file's missing end as silence); -1 when the
-// claimed length cannot be true or nothing decodes. The decoders of the other
-// compressed formats count what they hold themselves.
-juce::int64 plausibleLength (const juce::AudioFormatReader& reader, const juce::File& file)
+// The frames the file can really hold: the whole frames from the start of its
+// sample data to the file's end for an uncompressed format (the header claims
+// more when the file was cut short), its whole frames for FLAC (whose reader
+// trusts the header's count and reads a cut file's missing end as silence);
+// -1 when the claimed length cannot be true or nothing decodes. The decoders
+// of the other compressed formats count what they hold themselves.
+juce::int64 plausibleLength (juce::AudioFormatManager& formats, const juce::AudioFormatReader& reader,
+                             const juce::File& file)
 {
     const auto claimed = reader.lengthInSamples;
     const auto fileSize = file.getSize();
     if (claimed < 0)
         return -1;
 
-    if (isUncompressed (reader))
-    {
-        const auto frameBytes = (juce::int64) reader.numChannels * (juce::int64) ((reader.bitsPerSample + 7) / 8);
-        return frameBytes > 0 ? juce::jmin (claimed, fileSize / frameBytes) : -1;
-    }
+    if (const auto held = framesLaidOut (formats, reader, file); held >= 0)
+        return held > 0 ? juce::jmin (claimed, held) : -1;
 
     if (claimed > fileSize * mostFramesPerByte)
         return -1;
@@ -84,7 +110,7 @@ std::unique_ptr<juce::AudioFormatReader> createReaderForRegularFile (juce::Audio
     if (reader->numChannels < 1 || reader->numChannels > mostChannels)
         return nullptr;
 
-    const auto length = plausibleLength (*reader, file);
+    const auto length = plausibleLength (formats, *reader, file);
     if (length < 0)
         return nullptr;
 

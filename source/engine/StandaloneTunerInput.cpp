@@ -1,4 +1,5 @@
 #include "StandaloneTunerInput.h"
+#include "platform/AlsaDeviceThread.h"
 
 #include <juce_audio_plugin_client/juce_audio_plugin_client.h>
 #include <juce_audio_utils/juce_audio_utils.h>
@@ -90,6 +91,8 @@ void DeviceManagerTunerInputHost::storePreferredInput (const juce::String& name)
 
 juce::String DeviceManagerTunerInputHost::applySetup (const juce::AudioDeviceManager::AudioDeviceSetup& setup)
 {
+    // The change closes the running device: its thread ends before that.
+    const AlsaDeviceCloseGuard closeGuard (manager);
     return manager.setAudioDeviceSetup (setup, true);
 }
 
@@ -176,6 +179,27 @@ juce::AudioDeviceManager::AudioDeviceSetup makeTunerDeviceSetup (juce::AudioDevi
         setup.inputChannels.setRange (0, 2, true);
 
     return setup;
+}
+
+juce::AudioDeviceManager::AudioDeviceSetup tunerSetupAfter (const TunerDeviceState& state, bool enable)
+{
+    const auto choice = chooseTunerDevices (state, enable);
+    return choice.change ? makeTunerDeviceSetup (state.setup, choice) : state.setup;
+}
+
+juce::AudioDeviceManager::AudioDeviceSetup
+    tunerSetupToReopen (juce::StandalonePluginHolder& holder,
+                        const juce::AudioDeviceManager::AudioDeviceSetup& lastRunning)
+{
+    auto& muteInput = holder.getMuteInputValue();
+    DeviceManagerTunerInputHost host (holder.deviceManager, muteInput, holder.settings.get());
+    auto state = host.readDeviceState();
+
+    if (! state.has_value())
+        return lastRunning;
+
+    state->setup = lastRunning;
+    return tunerSetupAfter (*state, ! static_cast<bool> (muteInput.getValue()));
 }
 
 void prepareCantrelPlayerStandaloneInput (bool enable, TunerInputHost* host)

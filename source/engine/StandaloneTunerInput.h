@@ -5,6 +5,11 @@
 
 #include <optional>
 
+namespace juce
+{
+class StandalonePluginHolder;
+}
+
 // Switches the standalone application's audio input on (a stereo input for
 // the tuner) or off, re-selecting the holder's devices by name and setting
 // its input muting to match. Message thread only; a call made while another
@@ -34,6 +39,17 @@ TunerDeviceChoice chooseTunerDevices (const TunerDeviceState& state, bool enable
 // are active.
 juce::AudioDeviceManager::AudioDeviceSetup makeTunerDeviceSetup (juce::AudioDeviceManager::AudioDeviceSetup current,
                                                                  const TunerDeviceChoice& choice);
+
+// The set-up that a switch leaves after state.setup: the same one, or that
+// one with the tuner's input opened or closed.
+juce::AudioDeviceManager::AudioDeviceSetup tunerSetupAfter (const TunerDeviceState& state, bool enable);
+
+// The set-up to open again in place of one that ran until the device was
+// lost, with the input as the switch last asked for it meanwhile: the
+// holder's input muting, which the switch sets before it tries the devices.
+juce::AudioDeviceManager::AudioDeviceSetup
+    tunerSetupToReopen (juce::StandalonePluginHolder& holder,
+                        const juce::AudioDeviceManager::AudioDeviceSetup& lastRunning);
 
 // The standalone host as the switch uses it; the holder's version lives with
 // the switch, tests hand in their own.

@@ -8,10 +8,41 @@ namespace
 {
 constexpr juce::uint32 blockMagic = 0x21324356;
 
+// The length of the whole, shortest-form sequence at text (1 for ASCII), or 0
+// when its first byte begins none.
+size_t wholeSequenceLength (const char* text, size_t size)
+{
+    const auto lead = (unsigned char) text[0];
+    if (lead < 0x80)
+        return 1;
+
+    // The toolkit's decoding: one continuation byte per further leading
+    // 1 bit, at most three, and the lead's remaining bits.
+    const size_t continuationBytes = lead >= 0xf0 ? 3 : lead >= 0xe0 ? 2 : lead >= 0xc0 ? 1 : 0;
+    juce::uint32 value = lead & (continuationBytes == 1 ? 0x1fu : 0x0fu);
+    size_t present = 0;
+
+    while (present < continuationBytes && 1 + present < size && ((unsigned char) text[1 + present] & 0xc0) == 0x80)
+    {
+        value = (value << 6) | ((unsigned char) text[1 + present] & 0x3fu);
+        ++present;
+    }
+
+    // A stray continuation byte or an overlong form would decode to a
+    // character that may be ASCII, the markup among it.
+    static constexpr juce::uint32 smallestValue[] = { 0, 0x80, 0x800, 0x10000 };
+    const bool whole = continuationBytes > 0 && present == continuationBytes && value >= smallestValue[continuationBytes];
+    return whole ? 1 + continuationBytes : 0;
+}
+
 class Scanner
 {
 public:
-    Scanner (const char* text, size_t size) : begin (text), end (text + size) {}
+    Scanner (const char* text, size_t size, int maxChildrenOfRoot)
+        : begin (text), end (text + size), maxRootChildren (maxChildrenOfRoot),
+          maxCopyBytes (maxValueCopyBytes + valueCopyBytesPerTextByte * (juce::uint64) size)
+    {
+    }
 
     bool documentIsPlain()
     {
@@ -29,7 +60,11 @@ private:
     const char* begin;
     const char* pos = begin;
     const char* end;
+    const int maxRootChildren;
+    const juce::uint64 maxCopyBytes;
     int depth = 0;
+    int rootChildren = 0;
+    juce::uint64 copyBytes = 0;
 
     bool atEnd() const { return pos >= end; }
     bool at (char c) const { return ! atEnd() && *pos == c; }
@@ -40,7 +75,9 @@ private:
         return (size_t) (end - pos) >= length && std::memcmp (pos, literal, length) == 0;
     }
 
-    static bool isSpace (char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+    // As the toolkit's reader takes it (in the C locale it keeps): tab, line
+    // feed, vertical tab, form feed, carriage return and space.
+    static bool isSpace (char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
     static bool isNameChar (char c)
     {
@@ -155,6 +192,8 @@ private:
     bool quotedValue()
     {
         const auto quote = *pos++;
+        juce::uint64 pieces = 0, decodedBytes = 0;
+        bool inText = false;
 
         for (;;)
         {
@@ -163,17 +202,30 @@ private:
 
             if (*pos == quote)
             {
+                // The reader copies what it holds at each piece it adds.
+                if (pieces > 1)
+                    copyBytes += (pieces - 1) * decodedBytes / 2;
+
                 ++pos;
-                return true;
+                return copyBytes <= maxCopyBytes;
             }
 
             if (*pos == '&')
             {
+                // A character reference gives up to four bytes, a named entity one.
+                decodedBytes += pos + 1 < end && pos[1] == '#' ? 4 : 1;
+
                 if (! entity())
                     return false;
+
+                ++pieces;
+                inText = false;
             }
             else
             {
+                pieces += inText ? 0 : 1;
+                inText = true;
+                ++decodedBytes;
                 ++pos;
             }
         }
@@ -195,8 +247,14 @@ private:
         if (! name())
             return false;
 
-        for (;;)
+        if (depth == 1 && ++rootChildren > maxRootChildren)
+            return false;
+
+        for (int attributes = 0;; ++attributes)
         {
+            if (attributes > maxAttributesPerElement)
+                return false;
+
             const bool hadSpace = ! atEnd() && isSpace (*pos);
             skipSpace();
 
@@ -309,37 +367,10 @@ std::string withWholeUtf8Sequences (const char* text, size_t size)
 
     for (size_t i = 0; i < size;)
     {
-        const auto lead = (unsigned char) text[i];
-
-        if (lead < 0x80)
+        if (const auto length = wholeSequenceLength (text + i, size - i))
         {
-            result += (char) lead;
-            ++i;
-            continue;
-        }
-
-        // The toolkit's decoding: one continuation byte per further leading
-        // 1 bit, at most three, and the lead's remaining bits.
-        const size_t continuationBytes = lead >= 0xf0 ? 3 : lead >= 0xe0 ? 2 : lead >= 0xc0 ? 1 : 0;
-        juce::uint32 value = lead & (continuationBytes == 1 ? 0x1fu : 0x0fu);
-        size_t present = 0;
-
-        while (present < continuationBytes && i + 1 + present < size
-               && ((unsigned char) text[i + 1 + present] & 0xc0) == 0x80)
-        {
-            value = (value << 6) | ((unsigned char) text[i + 1 + present] & 0x3fu);
-            ++present;
-        }
-
-        // A stray continuation byte or an overlong form would decode to a
-        // character that may be ASCII, the markup among it.
-        static constexpr juce::uint32 smallestValue[] = { 0, 0x80, 0x800, 0x10000 };
-        const bool whole = continuationBytes > 0 && present == continuationBytes && value >= smallestValue[continuationBytes];
-
-        if (whole)
-        {
-            result.append (text + i, 1 + continuationBytes);
-            i += 1 + continuationBytes;
+            result.append (text + i, length);
+            i += length;
         }
         else
         {
@@ -351,9 +382,27 @@ std::string withWholeUtf8Sequences (const char* text, size_t size)
     return result;
 }
 
+bool hasWholeUtf8Sequences (const char* text, size_t size)
+{
+    for (size_t i = 0; i < size;)
+    {
+        const auto length = wholeSequenceLength (text + i, size - i);
+        if (length == 0)
+            return false;
+        i += length;
+    }
+
+    return true;
+}
+
+bool isPlainXml (const char* text, size_t size, int maxRootChildren)
+{
+    return Scanner (text, size, maxRootChildren).documentIsPlain();
+}
+
 bool isPlainXml (const std::string& text)
 {
-    return Scanner (text.data(), text.size()).documentIsPlain();
+    return isPlainXml (text.data(), text.size());
 }
 
 juce::MemoryBlock readableBlock (const void* data, int sizeInBytes)

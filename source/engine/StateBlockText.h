@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <limits>
 #include <string>
 
 // Prepares the text of a state block for the toolkit's XML reader. A state
@@ -17,10 +18,24 @@
 //   element;
 // - it decodes an attribute named "base64:..." into a block of whatever size
 //   the attribute's text names, so a negative size crashes and a large one
-//   takes gigabytes.
+//   takes gigabytes;
+// - it grows an attribute's value by one allocation of the exact new size for
+//   every entity and every run of text between entities, so its time grows
+//   with their number times the value's length (4 MB of "&amp;" take 20 s);
+// - it looks up every attribute and every settings value by name among those
+//   already read, so many of them in one element take the square of their number.
 namespace CantrelStateBlockText
 {
 constexpr int maxNestingDepth = 256;
+constexpr int maxAttributesPerElement = 4096;
+
+// The bytes the toolkit's reader may copy while it grows attribute values
+// (about each value's pieces times half its length), beyond a share that
+// grows with the text. A value the system writes, a path full of escaped
+// characters among them, costs at most a few hundred megabytes this way; the
+// budget keeps the reader's time linear and well under a second.
+constexpr juce::uint64 maxValueCopyBytes = juce::uint64 (1) << 32;
+constexpr juce::uint64 valueCopyBytesPerTextByte = 16;
 
 // Replaces with U+FFFD every byte that does not begin a whole, shortest-form
 // sequence (as the toolkit decodes it). Every sequence the toolkit writes is
@@ -33,7 +48,13 @@ std::string withWholeUtf8Sequences (const char* text, size_t size);
 // them), the five named entities and character references, no document type
 // declaration, nested no deeper than maxNestingDepth. The toolkit reads such
 // text the same way this check does; the text must have whole sequences.
+// maxRootChildren limits the elements directly inside the root (the
+// settings file's values).
+bool isPlainXml (const char* text, size_t size, int maxRootChildren = std::numeric_limits<int>::max());
 bool isPlainXml (const std::string& text);
+
+// True when withWholeUtf8Sequences would return the text unchanged.
+bool hasWholeUtf8Sequences (const char* text, size_t size);
 
 // The block to hand to the toolkit's reader instead of the given one: its text
 // (the bytes after the header, as many as the length field says and the block

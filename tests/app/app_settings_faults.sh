@@ -10,6 +10,7 @@
 #    window, and after a quit the config folder holds what it should and the
 #    libraries are kept.
 source "$(dirname "$0")/../support/app-test-lib.sh"
+source "$(dirname "$0")/../support/settings-test-lib.sh"
 
 [ -n "${DISPLAY:-}" ] || { echo "no display: run under xvfb-run"; exit 1; }
 
@@ -20,21 +21,6 @@ trap '[ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null; rm -rf "$CANTREL_TEST_HOME
 # No ALSA devices at all, so the start-up finds no output.
 : >"$HOME/empty-alsa.conf"
 export ALSA_CONFIG_PATH="$HOME/empty-alsa.conf"
-
-start_app() {
-    "$CANTREL_APP" >>"$HOME/app.log" 2>&1 &
-    pid=$!
-    wait_for 30 cantrel_window_id || { cat "$HOME/app.log" >&2; cantrel_fail "no window titled 'Cantrel Player'"; }
-}
-
-quit_app() {
-    kill -TERM "$pid"
-    wait_for 15 bash -c "! kill -0 $pid" || cantrel_fail "SIGTERM did not quit the application"
-    wait "$pid"
-    local status=$?
-    pid=""
-    [ "$status" -eq 0 ] || cantrel_fail "application exited with $status"
-}
 
 # 1. The ghost set-up.
 cat >"$CANTREL_SETTINGS" <<'SETTINGS'
@@ -89,76 +75,6 @@ quit_app
 elsewhere="$HOME/elsewhere"
 mkdir -p "$elsewhere"
 
-# write_settings FILE SONGS [deep-settings|deep-state]: a settings file as the
-# application writes it, with a library "Practice" of SONGS songs in its state,
-# optionally with 100,000 levels of nesting in the file or in the state.
-write_settings() {
-    python3 - "$@" <<'PY' || cantrel_fail "could not write the settings"
-import struct, sys
-from xml.sax.saxutils import quoteattr
-
-path, count = sys.argv[1], int(sys.argv[2])
-kind = sys.argv[3] if len(sys.argv) > 3 else ""
-songs = "".join('<SONG path=%s title="song-%d" duration="180.0" volumeDb="-6.0" baseSpeed="100.0" '
-                'pitchSemitones="0" halfSpeed="0" managedCopy="0" tuningAnalysed="0" detectedCents="0.0" '
-                'tunedSpeed="100.0" suggestedPitch="0" confidence="--"/>' % (quoteattr("/music/song-%d.flac" % i), i)
-                for i in range(1, count + 1))
-deep = "<x>" * 100000 + "</x>" * 100000
-state = ('<?xml version="1.0" encoding="UTF-8"?>'
-         '<PARAMETERS loopEnabled="0" loopStartSeconds="0.0" loopEndSeconds="0.0" tunerTrayOpen="0" '
-         'tunerReferenceA="440.0" activeLibrary="Practice" currentSongIndex="-1">'
-         '<PARAM id="songVolume" value="-6.0"/><PARAM id="baseSpeed" value="100.0"/>'
-         '<PARAM id="pitchSemitones" value="0.0"/><PARAM id="halfSpeed" value="0.0"/><PARAM id="muteSong" value="0.0"/>'
-         '<LIBRARY name="Practice" selectedSongIndex="-1">' + songs + '</LIBRARY>'
-         + (deep if kind == "deep-state" else "") + '</PARAMETERS>').encode("utf-8")
-
-# The toolkit's binary XML framing and its own Base64 variant ("<size>.<chars>").
-block = struct.pack("<II", 0x21324356, len(state)) + state + b"\0"
-table = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+"
-bits = int.from_bytes(block, "little")
-chars = "".join(table[(bits >> (6 * i)) & 63] for i in range((len(block) * 8 + 5) // 6))
-with open(path, "w") as f:
-    f.write('<?xml version="1.0" encoding="UTF-8"?>\n\n<PROPERTIES>\n'
-            '  <VALUE name="shouldMuteInput" val="1"/>\n'
-            + ('  <VALUE name="notes">' + deep + '</VALUE>\n' if kind == "deep-settings" else "")
-            + f'  <VALUE name="filterState" val="{len(block)}.{chars}"/>\n</PROPERTIES>\n')
-PY
-}
-
-# The names in a folder with their kinds: "name f" (file), "p" (FIFO), "l" (link), "d".
-folder_listing() {
-    find "$1" -mindepth 1 -maxdepth 1 -printf '%f %y\n' | sort
-}
-
-expect_listing() {
-    local got
-    got=$(folder_listing "$1")
-    [ "$got" = "$2" ] || cantrel_fail "$row: $1 holds
-$got
-instead of
-$2"
-}
-
-# The settings' saved state holds the library "Practice" with its songs.
-expect_songs() {
-    local songs
-    songs=$(cantrel_decoded_filter_state "$1" | grep -o 'title="song-[0-9]*"' | wc -l)
-    [ "$songs" -eq "$2" ] || cantrel_fail "$row: $1 holds $songs songs instead of $2"
-}
-
-# The settings hold a fresh, readable state.
-expect_fresh_state() {
-    cantrel_decoded_filter_state "$1" | grep -q '<PARAMETERS' || cantrel_fail "$row: $1 holds no readable state"
-    expect_songs "$1" 0
-}
-
-# The start-up must show the window at once, whatever is at the settings path.
-start_app_timed() {
-    local before=$(date +%s%N)
-    start_app
-    echo "$row: window after $(( ($(date +%s%N) - before) / 1000000 )) ms"
-}
-
 clear_config() { rm -rf "$XDG_CONFIG_HOME" "$elsewhere"; mkdir -p "$XDG_CONFIG_HOME" "$elsewhere"; }
 
 row="a FIFO"
@@ -176,10 +92,7 @@ write_settings "$CANTREL_SETTINGS" 40 deep-settings
 cp "$CANTREL_SETTINGS" "$elsewhere/original"
 start_app_timed
 quit_app
-expect_listing "$XDG_CONFIG_HOME" "Cantrel Player.settings f
-Cantrel Player.settings.damaged f"
-cmp -s "$CANTREL_SETTINGS.damaged" "$elsewhere/original" || cantrel_fail "$row: the damaged copy differs"
-expect_fresh_state "$CANTREL_SETTINGS"
+expect_kept_and_fresh "$elsewhere/original"
 
 row="a state nested 100,000 deep"
 clear_config
@@ -187,10 +100,7 @@ write_settings "$CANTREL_SETTINGS" 40 deep-state
 cp "$CANTREL_SETTINGS" "$elsewhere/original"
 start_app_timed
 quit_app
-expect_listing "$XDG_CONFIG_HOME" "Cantrel Player.settings f
-Cantrel Player.settings.damaged f"
-cmp -s "$CANTREL_SETTINGS.damaged" "$elsewhere/original" || cantrel_fail "$row: the unreadable state was not kept"
-expect_fresh_state "$CANTREL_SETTINGS"
+expect_kept_and_fresh "$elsewhere/original"
 
 row="a link to a file"
 clear_config

@@ -22,32 +22,8 @@ e2e_wait_for 10 tray_open || e2e_fail "the TUNER tab did not grow the window by 
 e2e_locate_editor
 e2e_wait_for 10 app_records || e2e_check_failed "opening the tuner tray opened no input"
 
-# The gauge's 51 segments cover -50..+50 cents, 15.39 pixels apart from x 59
-# of the editor, centred at y 870. +19.6 cents lights segment 35 alone, in the
-# band colour of 18..32 cents (#efb43a).
-segment_centre_x() { awk -v i="$1" 'BEGIN { printf "%d", 28 + 31 + i * 15.392 + 6.2 }'; }
-segment_lit_in() {
-    local rgb
-    rgb=$(e2e_editor_pixel "$(segment_centre_x "$1")" 870)
-    [[ -n "$rgb" ]] || return 1
-    awk -v r=$((16#${rgb:0:2})) -v g=$((16#${rgb:2:2})) -v b=$((16#${rgb:4:2})) \
-        -v er=$((16#${2:0:2})) -v eg=$((16#${2:2:2})) -v eb=$((16#${2:4:2})) \
-        'function d(x) { return x < 0 ? -x : x } BEGIN { exit !(d(r - er) <= 16 && d(g - eg) <= 16 && d(b - eb) <= 16) }'
-}
-segment_dark() {
-    local rgb
-    rgb=$(e2e_editor_pixel "$(segment_centre_x "$1")" 870)
-    [[ -n "$rgb" ]] && (( 16#${rgb:0:2} < 150 && 16#${rgb:2:2} < 150 ))
-}
-if e2e_wait_for 10 segment_lit_in 35 efb43a; then
-    for neighbour in 33 34 36 37; do
-        segment_dark "$neighbour" || e2e_check_failed "segment $neighbour is lit beside segment 35: the reading is not about +19.6 cents"
-    done
-else
-    lit=""
-    for i in $(seq 0 50); do segment_dark "$i" || lit+=" $i"; done
-    e2e_check_failed "the tuner does not show +19.6 cents for a 445 Hz input (segment 35 not lit in #efb43a; lit:${lit:- none})"
-fi
+# +19.6 cents lights segment 35 alone, in the band colour of 18..32 cents.
+e2e_check_gauge_reads 35 35 efb43a "about +19.6 cents for a 445 Hz input"
 e2e_screenshot "1_tuner_open_445Hz"
 
 e2e_log "closing the tuner tray with its Close button"

@@ -27,8 +27,11 @@ juce::AudioBuffer<float> makeSignal (int numChannels, int numSamples, double sam
 
 bool writeWav (const juce::File& file, const juce::AudioBuffer<float>& signal, double sampleRate, int bitsPerSample = 16);
 
-// Runs: ffmpeg -i source <encoderArguments> destination. False when the
-// command is missing, fails or takes over a minute.
+// Runs ffmpeg's command line, quietly and overwriting, with these arguments.
+// False when the command is missing, fails or takes over a minute.
+bool runFfmpeg (const juce::StringArray& arguments);
+
+// Runs: ffmpeg -i source <encoderArguments> destination.
 bool encodeWithFfmpeg (const juce::File& source, const juce::File& destination, const juce::StringArray& encoderArguments);
 
 // Encodes the signal through a temporary WAV; the signal as the WAV holds it
@@ -85,12 +88,10 @@ inline bool writeWav (const juce::File& file, const juce::AudioBuffer<float>& si
     return writer->writeFromAudioSampleBuffer (signal, 0, signal.getNumSamples());
 }
 
-inline bool encodeWithFfmpeg (const juce::File& source, const juce::File& destination, const juce::StringArray& encoderArguments)
+inline bool runFfmpeg (const juce::StringArray& arguments)
 {
-    juce::StringArray command { "ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-i",
-                                source.getFullPathName() };
-    command.addArray (encoderArguments);
-    command.add (destination.getFullPathName());
+    juce::StringArray command { "ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y" };
+    command.addArray (arguments);
 
     juce::ChildProcess process;
     if (! process.start (command, 0))
@@ -102,7 +103,15 @@ inline bool encodeWithFfmpeg (const juce::File& source, const juce::File& destin
         return false;
     }
 
-    return process.getExitCode() == 0 && destination.getSize() > 0;
+    return process.getExitCode() == 0;
+}
+
+inline bool encodeWithFfmpeg (const juce::File& source, const juce::File& destination, const juce::StringArray& encoderArguments)
+{
+    juce::StringArray arguments { "-i", source.getFullPathName() };
+    arguments.addArray (encoderArguments);
+    arguments.add (destination.getFullPathName());
+    return runFfmpeg (arguments) && destination.getSize() > 0;
 }
 
 inline bool makeEncodedFile (const juce::File& destination, juce::AudioBuffer<float>& signal, double sampleRate,

@@ -40,4 +40,33 @@ juce::File fluidR3Soundfont();
 juce::File museScoreGeneralLiteSoundfont();
 // csound-soundfont: a third set, on which no threshold of the analyser was set
 juce::File csoundGeneralMidiSoundfont();
+// timgm6mb-soundfont
+juce::File timGm6mbSoundfont();
+
+// Notes played with their own timing, overlapping as on an instrument whose
+// strings ring on, each with its own pitch-wheel curve (bend range ±12
+// semitones): the wheel holds each point's cents from that many seconds after
+// the note's start until the next point.
+struct PlayedNote
+{
+    int program = 0;
+    int midiNote = 60;
+    double onSeconds = 0.0;
+    double offSeconds = 0.0;
+    std::vector<std::pair<double, double>> bendCents; // (seconds after on, cents)
+};
+
+// A sample set: a General MIDI soundfont played by fluidsynth, or, when
+// freepats is true, the freepats patches played by timidity.
+struct SampleSet
+{
+    const char* name;
+    juce::File soundfont;
+    bool freepats = false;
+};
+
+// Renders the notes at the given rate into folder (dry: no reverb or
+// chorus), lasting totalSeconds.
+Rendering renderPlayed (const std::vector<PlayedNote>& notes, double totalSeconds, double sampleRate,
+                        const juce::File& folder, const SampleSet& set);
 } // namespace SoundfontNotes

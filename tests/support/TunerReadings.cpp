@@ -1,6 +1,8 @@
 #include "TunerReadings.h"
 
 #include <chrono>
+#include <cmath>
+#include <memory>
 #include <thread>
 
 namespace TunerReadings
@@ -60,6 +62,33 @@ std::vector<TimedReading> read (const std::vector<std::vector<float>>& channels,
         readings.push_back ({ frameStart / deviceRate,
                               AmbrelPitchAnalyser::calculateTuning (analyser.pitchHz.load(), referenceA,
                                                                     analyser.confidence.load()) });
+    }
+
+    return readings;
+}
+
+std::vector<FrameReading> readFrames (const std::vector<float>& mono)
+{
+    constexpr int length = AmbrelPitchAnalyser::frameLength;
+    std::vector<FrameReading> readings;
+    auto analyser = std::make_unique<AmbrelPitchAnalyser>();
+    auto frame = std::make_unique<AmbrelPitchAnalyser::AnalysisFrame>();
+    analyser->enabled.store (true, std::memory_order_release);
+    frame->sampleRate = deviceRate;
+
+    for (size_t start = 0; start + length <= mono.size(); start += length)
+    {
+        double sum = 0.0;
+        for (int i = 0; i < length; ++i)
+        {
+            frame->samples[(size_t) i] = mono[start + (size_t) i];
+            sum += (double) mono[start + (size_t) i] * mono[start + (size_t) i];
+        }
+
+        ++frame->sequence;
+        analyser->analyseFrame (*frame);
+        readings.push_back ({ (double) start / deviceRate, (float) std::sqrt (sum / length), analyser->pitchHz.load(),
+                              analyser->getLastSearchHz() });
     }
 
     return readings;

@@ -211,6 +211,42 @@ e2e_editor_pixel() {
         | sed -n 's/.*#\([0-9A-Fa-f]\{6\}\).*/\1/p' | tr 'A-F' 'a-f'
 }
 
+# The tuner gauge's 51 segments cover -50..+50 cents, 15.39 pixels apart from
+# x 59 of the editor, centred at y 870 (tray open).
+e2e_gauge_segment_x() { awk -v i="$1" 'BEGIN { printf "%d", 28 + 31 + i * 15.392 + 6.2 }'; }
+
+# True when segment $1 shows the colour $2 (six hex digits), give or take 16.
+e2e_gauge_segment_lit_in() {
+    local rgb
+    rgb=$(e2e_editor_pixel "$(e2e_gauge_segment_x "$1")" 870)
+    [[ -n "$rgb" ]] || return 1
+    awk -v r=$((16#${rgb:0:2})) -v g=$((16#${rgb:2:2})) -v b=$((16#${rgb:4:2})) \
+        -v er=$((16#${2:0:2})) -v eg=$((16#${2:2:2})) -v eb=$((16#${2:4:2})) \
+        'function d(x) { return x < 0 ? -x : x } BEGIN { exit !(d(r - er) <= 16 && d(g - eg) <= 16 && d(b - eb) <= 16) }'
+}
+
+e2e_gauge_segment_dark() {
+    local rgb
+    rgb=$(e2e_editor_pixel "$(e2e_gauge_segment_x "$1")" 870)
+    [[ -n "$rgb" ]] && (( 16#${rgb:0:2} < 150 && 16#${rgb:2:2} < 150 ))
+}
+
+# Checks within 10 s that segments $1 to $2 are lit in colour $3 and the two
+# on either side of them are dark; $4 names the reading.
+e2e_check_gauge_reads() {
+    local first=$1 last=$2 colour=$3 reading=$4 segment i lit=""
+    all_lit() { local j; for j in $(seq "$first" "$last"); do e2e_gauge_segment_lit_in "$j" "$colour" || return 1; done; }
+    if e2e_wait_for 10 all_lit; then
+        for segment in $(( first - 2 )) $(( first - 1 )) $(( last + 1 )) $(( last + 2 )); do
+            e2e_gauge_segment_dark "$segment" \
+                || e2e_check_failed "segment $segment is lit beside segments $first-$last: the reading is not $reading"
+        done
+    else
+        for i in $(seq 0 50); do e2e_gauge_segment_dark "$i" || lit+=" $i"; done
+        e2e_check_failed "the tuner does not show $reading (segments $first-$last not lit in #$colour; lit:${lit:- none})"
+    fi
+}
+
 e2e_state() { "$CANTREL_SETTINGS_TOOL" state "$E2E_SETTINGS" 2>/dev/null; }
 e2e_setting() { "$CANTREL_SETTINGS_TOOL" value "$E2E_SETTINGS" "$1" 2>/dev/null; }
 

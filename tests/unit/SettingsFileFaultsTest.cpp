@@ -11,6 +11,8 @@
 
 #include <csignal>
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,6 +25,7 @@ struct SettingsFileFaults : ::testing::Test
     juce::File elsewhere;
     juce::File settingsFile;
     juce::ApplicationProperties store;
+    std::unique_ptr<juce::PropertiesFile> memoryOnly;
 
     void SetUp() override
     {
@@ -99,6 +102,14 @@ struct SettingsFileFaults : ::testing::Test
         return data;
     }
 
+    // An empty settings folder holding only a settings file of these bytes.
+    bool startOverWith (const std::string& bytes)
+    {
+        store.closeFiles();
+        folder.deleteRecursively();
+        return folder.createDirectory() && settingsFile.replaceWithData (bytes.data(), bytes.size());
+    }
+
     juce::MemoryBlock fileData (const juce::File& file) const
     {
         juce::MemoryBlock data;
@@ -150,7 +161,7 @@ TEST_F (SettingsFileFaults, AWriteThatFailsPartWayLeavesTheOldFileWhole)
     ASSERT_GT (old.getSize(), 2048u);
     ASSERT_TRUE (settingsFile.replaceWithData (old.getData(), old.getSize()));
 
-    auto* settings = openCantrelPlayerUserSettings (store);
+    auto* settings = openCantrelPlayerUserSettings (store, memoryOnly);
     ASSERT_NE (settings, nullptr);
     settings->setValue ("windowX", 10);
 
@@ -245,7 +256,7 @@ TEST_F (SettingsFileFaults, HostileFilesAreKeptAndTheStartIsFresh)
             ASSERT_TRUE (settingsFile.replaceWithData (c.bytes.data(), c.bytes.size()));
 
         EXPECT_EQ (CantrelSettingsScreening::screen (settingsFile), c.outcome);
-        auto* settings = openCantrelPlayerUserSettings (store);
+        auto* settings = openCantrelPlayerUserSettings (store, memoryOnly);
         ASSERT_NE (settings, nullptr);
 
         if (c.outcome == Outcome::mended)
@@ -294,7 +305,7 @@ TEST_F (SettingsFileFaults, AnUnreadableStateOrValueIsKeptBeforeItIsReplaced)
         ASSERT_TRUE (doc.writeTo (settingsFile));
         const auto original = fileData (settingsFile);
 
-        auto* settings = openCantrelPlayerUserSettings (store);
+        auto* settings = openCantrelPlayerUserSettings (store, memoryOnly);
         ASSERT_NE (settings, nullptr);
         EXPECT_FALSE (settings->containsKey (c.key));
         EXPECT_EQ (settings->getIntValue ("windowX"), 12);
@@ -310,8 +321,146 @@ TEST_F (SettingsFileFaults, AnUnreadableStateOrValueIsKeptBeforeItIsReplaced)
     store.closeFiles();
     const auto good = goodSettings (40);
     ASSERT_TRUE (settingsFile.replaceWithData (good.getData(), good.getSize()));
-    auto* settings = openCantrelPlayerUserSettings (store);
+    auto* settings = openCantrelPlayerUserSettings (store, memoryOnly);
     ASSERT_NE (settings, nullptr);
     EXPECT_TRUE (settings->getValue ("filterState").isNotEmpty());
     EXPECT_EQ (listing (folder), "Cantrel Player.settings f");
+}
+
+TEST_F (SettingsFileFaults, EveryFormTheToolkitReadsKeepsItsValues)
+{
+    const auto good = goodSettings (40);
+    const std::string written (static_cast<const char*> (good.getData()), good.getSize());
+    const auto replaced = [] (std::string text, const std::string& from, const std::string& to)
+    {
+        for (auto at = text.find (from); at != std::string::npos; at = text.find (from, at + to.size()))
+            text.replace (at, from.size(), to);
+        return text;
+    };
+
+    auto escapedPath = written;
+    escapedPath.replace (escapedPath.find ("</PROPERTIES>"), 0,
+                         "  <VALUE name=\"lastStateFile\" val=\"/" + replaced (std::string (4000, '&'), "&", "&amp;") + "\"/>\n");
+
+    const struct
+    {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        { "as written", written },
+        { "a UTF-8 byte-order mark", "\xef\xbb\xbf" + written },
+        { "form feeds between attributes", replaced (written, "\" val=", "\"\f\fval=") },
+        { "vertical tabs and carriage returns around attributes", replaced (written, " name=", "\v\r\n\tname=") },
+        { "no line breaks, Windows line breaks", replaced (replaced (written, "\n", ""), ">", ">\r\n") },
+        { "a path of 4,000 escaped ampersands", escapedPath },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ASSERT_TRUE (startOverWith (c.bytes));
+
+        // What the toolkit's own store reads from the same bytes.
+        const auto reference = elsewhere.getChildFile ("reference.settings");
+        ASSERT_TRUE (reference.replaceWithData (c.bytes.data(), c.bytes.size()));
+        juce::PropertiesFile toolkit (reference, {});
+        ASSERT_GE (toolkit.getAllProperties().size(), 3);
+
+        EXPECT_EQ (CantrelSettingsScreening::screen (settingsFile), CantrelSettingsScreening::Outcome::readable);
+        auto* settings = openCantrelPlayerUserSettings (store, memoryOnly);
+        ASSERT_NE (settings, nullptr);
+        EXPECT_EQ (memoryOnly, nullptr);
+        EXPECT_EQ (settings->getAllProperties(), toolkit.getAllProperties());
+        EXPECT_EQ (listing (folder), "Cantrel Player.settings f");
+        EXPECT_EQ (fileData (settingsFile), juce::MemoryBlock (c.bytes.data(), c.bytes.size()));
+    }
+}
+
+TEST_F (SettingsFileFaults, TextTheReaderWouldTakeLongOverIsKeptAndTheStartIsFresh)
+{
+    const auto good = goodSettings (40);
+    const std::string goodText (static_cast<const char*> (good.getData()), good.getSize());
+    const auto withValue = [&] (const std::string& value)
+    {
+        auto text = goodText;
+        return text.replace (text.find ("</PROPERTIES>"), 0, value);
+    };
+
+    std::string manyValues, manyAttributes = "<VALUE name=\"many\"";
+    for (int i = 0; i < 5000; ++i)
+    {
+        manyValues += "<VALUE name=\"k" + std::to_string (i) + "\" val=\"\"/>";
+        manyAttributes += " a" + std::to_string (i) + "=\"\"";
+    }
+
+    std::string ampersands, references;
+    for (int i = 0; i < 800000; ++i)
+        ampersands += "&amp;";
+    for (int i = 0; i < 200000; ++i)
+        references += "&#x10000;";
+
+    const struct
+    {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        { "4 MB of escaped ampersands in a value", withValue ("<VALUE name=\"notes\" val=\"" + ampersands + "\"/>") },
+        { "character references in a value", withValue ("<VALUE name=\"notes\" val=\"" + references + "\"/>") },
+        { "escaped ampersands in a child element's value",
+          withValue ("<VALUE name=\"audioSetup\"><DEVICESETUP deviceType=\"" + ampersands + "\"/></VALUE>") },
+        { "5,000 values", withValue (manyValues) },
+        { "5,000 attributes on one element", withValue (manyAttributes + "/>") },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ASSERT_TRUE (startOverWith (c.bytes));
+
+        // Goes no further when the toolkit's reader would get the text.
+        if (CantrelSettingsScreening::screen (settingsFile) != CantrelSettingsScreening::Outcome::replacedByFreshSettings)
+        {
+            ADD_FAILURE() << "the screen passes it";
+            continue;
+        }
+
+        EXPECT_EQ (fileData (folder.getChildFile ("Cantrel Player.settings.damaged")), juce::MemoryBlock (c.bytes.data(), c.bytes.size()));
+
+        auto* settings = openCantrelPlayerUserSettings (store, memoryOnly);
+        ASSERT_NE (settings, nullptr);
+        EXPECT_EQ (settings->getAllProperties().size(), 0);
+    }
+}
+
+TEST_F (SettingsFileFaults, AStartRemovesOnlyTheTemporaryFilesOfWritesThatEnded)
+{
+    const auto target = elsewhere.getChildFile ("kept.settings");
+    const auto old = goodSettings (2);
+    ASSERT_TRUE (target.replaceWithData (old.getData(), old.getSize()));
+    ASSERT_TRUE (target.createSymbolicLink (settingsFile, false));
+
+    const char* leftovers[] = { ".Cantrel Player.settings.writing-0123456789abcdef", ".Cantrel Player.settings.writing-5" };
+    for (const auto* name : leftovers)
+        ASSERT_TRUE (folder.getChildFile (name).replaceWithData (old.getData(), old.getSize()));
+    ASSERT_TRUE (elsewhere.getChildFile (".kept.settings.writing-ffffffffffffff00").replaceWithText ("cut"));
+
+    // One that another instance is writing right now holds a lock; other
+    // names are no temporary files of ours.
+    const auto live = elsewhere.getChildFile (".kept.settings.writing-77");
+    const char* others[] = { ".Cantrel Player.settings.writing-notes", "Cantrel Player.settings.writing-1", ".Cantrel Player.settings.damaged" };
+    ASSERT_TRUE (live.replaceWithText ("<PROP"));
+    for (const auto* name : others)
+        ASSERT_TRUE (folder.getChildFile (name).replaceWithText ("kept"));
+
+    const auto liveFd = ::open (live.getFullPathName().toRawUTF8(), O_RDWR);
+    ASSERT_GE (liveFd, 0);
+    ASSERT_EQ (::flock (liveFd, LOCK_EX), 0);
+
+    ASSERT_NE (openCantrelPlayerUserSettings (store, memoryOnly), nullptr);
+    ::close (liveFd);
+
+    EXPECT_EQ (listing (folder), ".Cantrel Player.settings.damaged f, .Cantrel Player.settings.writing-notes f, "
+                                 "Cantrel Player.settings l, Cantrel Player.settings.writing-1 f");
+    EXPECT_EQ (listing (elsewhere), ".kept.settings.writing-77 f, good.settings f, kept.settings f");
+    EXPECT_EQ (fileData (target), old);
 }

@@ -15,6 +15,7 @@ struct UserSettingsOpening : ::testing::Test
     juce::File folder;
     juce::File settingsFile;
     juce::ApplicationProperties store;
+    std::unique_ptr<juce::PropertiesFile> memoryOnly;
 
     void SetUp() override
     {
@@ -44,7 +45,7 @@ TEST_F (UserSettingsOpening, ARemovedKeyStaysRemoved)
     writer.setValue ("windowX", 12);
     ASSERT_TRUE (writer.save());
 
-    auto* settings = openCantrelPlayerUserSettings (store);
+    auto* settings = openCantrelPlayerUserSettings (store, memoryOnly);
     ASSERT_NE (settings, nullptr);
     ASSERT_EQ (settings->getFile(), settingsFile); // the file stays where it is
     EXPECT_TRUE (settings->getValue ("audioSetup").contains ("Ghost Interface"));
@@ -65,7 +66,7 @@ TEST_F (UserSettingsOpening, ADamagedFileIsKeptAsACopyAndTheStartIsFresh)
     const juce::String earlier ("an earlier copy");
     ASSERT_TRUE (folder.getChildFile ("Cantrel Player.settings.damaged").replaceWithText (earlier));
 
-    auto* settings = openCantrelPlayerUserSettings (store);
+    auto* settings = openCantrelPlayerUserSettings (store, memoryOnly);
     ASSERT_NE (settings, nullptr);
     EXPECT_TRUE (settings->getAllProperties().size() == 0);
 
@@ -93,7 +94,7 @@ TEST_F (UserSettingsOpening, ReadableMissingOrEmptyFilesLeaveNoCopy)
             ASSERT_TRUE (settingsFile.replaceWithText (c.text));
 
         store.closeFiles();
-        ASSERT_NE (openCantrelPlayerUserSettings (store), nullptr);
+        ASSERT_NE (openCantrelPlayerUserSettings (store, memoryOnly), nullptr);
         EXPECT_FALSE (folder.getChildFile ("Cantrel Player.settings.damaged").exists()) << (c.text ? c.text : "(none)");
     }
 }

@@ -155,8 +155,10 @@ struct AppWindowOnAScreen : ::testing::Test
 
     // Clicks the tray's tab as a person would and waits for the editor to
     // reach the height of the tray's new state (the closed height when the
-    // tray lies over the content).
-    void clickTheTab (bool opens, bool overContent = false)
+    // tray lies over the content). Openbox holds every click on a window
+    // until it has taken the focus to it, so a late window manager makes
+    // the click late too.
+    void clickTheTab (bool opens, bool overContent = false, int timeoutMs = 5000)
     {
         // The click goes where the toolkit has the tab: first it has to
         // have the window where X has it.
@@ -165,7 +167,7 @@ struct AppWindowOnAScreen : ::testing::Test
         auto& tab = Access::tunerTab (editor());
         ASSERT_TRUE (DesktopInput::clickAt (tab.getScreenBounds().getCentre()));
         const int height = opens && ! overContent ? 1024 : 772;
-        ASSERT_TRUE (pumpUntil ([&] { return processor().tunerTrayOpen.load() == opens && editor().getHeight() == height; }, 5000))
+        ASSERT_TRUE (pumpUntil ([&] { return processor().tunerTrayOpen.load() == opens && editor().getHeight() == height; }, timeoutMs))
             << "tray " << (opens ? "opening" : "closing") << ": the editor stayed " << editor().getHeight()
             << " high, the tray " << (processor().tunerTrayOpen.load() ? "open" : "closed") << ", the window at "
             << window->getScreenBounds().toString() << ", on X " << XScreen::bounds (*window).toString();

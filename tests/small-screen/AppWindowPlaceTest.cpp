@@ -163,7 +163,7 @@ TEST_F (AppWindowOnA1080HighScreen, ClosingTheTrayPutsBackAWindowItMovedUpUnless
 }
 
 // With the machine busy the window manager answers the window's moves and
-// sizes late. Closing the tray puts the window it moved up back all the same,
+// sizes late, and passes the clicks on the window on late. Closing the tray puts the window it moved up back all the same,
 // every time, at the closed window's height.
 TEST_F (AppWindowOnA1080HighScreen, ClosingTheTrayPutsBackTheWindowItMovedUpEveryTimeOnABusyMachine)
 {
@@ -174,18 +174,21 @@ TEST_F (AppWindowOnA1080HighScreen, ClosingTheTrayPutsBackTheWindowItMovedUpEver
     const auto raised = start.withHeight (start.getHeight() + trayGrowth).withBottomY (usableArea.getBottom());
 
     const BusyMachine busy (3);
-    constexpr int lateAnswers = 15000; // the window manager's, to the window's last request
+    constexpr int lateAnswers = 15000; // the window manager's, to the window's last request or a click
     int putBack = 0;
 
-    for (int round = 1; round <= 20; ++round)
+    // Twenty rounds in all: CTest runs this twice, each on an X screen of its
+    // own, to keep each run short on a loaded machine.
+    constexpr int rounds = 10;
+    for (int round = 1; round <= rounds; ++round)
     {
         SCOPED_TRACE ("round " + std::to_string (round));
-        ASSERT_NO_FATAL_FAILURE (clickTheTab (true));
+        ASSERT_NO_FATAL_FAILURE (clickTheTab (true, false, lateAnswers));
         const auto grown = settledOnX ([&] (juce::Rectangle<int> onX) { return onX == raised; }, lateAnswers);
         EXPECT_EQ (grown, raised) << "not moved up just enough for the tray; the toolkit has the window at "
                                   << window->getScreenBounds().toString() << ", the editor " << editor().getHeight() << " high";
 
-        ASSERT_NO_FATAL_FAILURE (clickTheTab (false));
+        ASSERT_NO_FATAL_FAILURE (clickTheTab (false, false, lateAnswers));
         const auto closed = settledOnX ([&] (juce::Rectangle<int> onX) { return onX == start; }, lateAnswers);
         EXPECT_EQ (closed, start) << "not put back";
         EXPECT_EQ (editor().getHeight(), 772);
@@ -197,7 +200,7 @@ TEST_F (AppWindowOnA1080HighScreen, ClosingTheTrayPutsBackTheWindowItMovedUpEver
             ASSERT_NO_FATAL_FAILURE (moveTheWindow (nearTheBottom)); // the next round starts from there again
     }
 
-    EXPECT_EQ (putBack, 20);
+    EXPECT_EQ (putBack, rounds);
 }
 
 // Sequences of tab clicks and window-manager maximising and restoring, each

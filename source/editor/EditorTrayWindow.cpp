@@ -14,6 +14,27 @@ void CantrelPlayerAudioProcessorEditor::setTrayHeight (int height)
 {
     keepHostFromStretchingBeyond (height);
     setBounds (getX(), getY(), editorWidth, height);
+    traySizeStepAskedAtMs = juce::Time::getMillisecondCounter();
+}
+
+bool CantrelPlayerAudioProcessorEditor::traySizeStepUnderway()
+{
+    if (! traySizeStepAskedAtMs.has_value())
+        return false;
+
+    // Landed once the window system has the window at the size the toolkit
+    // gives it (the toolkit takes up whatever size the window manager chose).
+    auto* window = getTopLevelComponent();
+    const auto onTheServer = windowBoundsOnTheServer (*window);
+    const bool landed = ! onTheServer.has_value() || onTheServer->getHeight() == window->getScreenBounds().getHeight();
+
+    if (landed || juce::Time::getMillisecondCounter() - *traySizeStepAskedAtMs > TrayWindowMove::patienceMs)
+    {
+        traySizeStepAskedAtMs.reset();
+        return false;
+    }
+
+    return true;
 }
 
 void CantrelPlayerAudioProcessorEditor::keepHostFromStretchingBeyond (int height)

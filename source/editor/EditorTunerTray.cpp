@@ -55,6 +55,13 @@ void CantrelPlayerAudioProcessorEditor::animateTunerTray()
     if (trayWindowMoveUnderway())
         return;
 
+    // Likewise a size step waits for the one before it to land. A late
+    // window manager's answer to an old step sets the window back to that
+    // size; were a step taken on each such answer, every answer would bring
+    // a new request and the window manager would never catch up.
+    if (traySizeStepUnderway())
+        return;
+
     const bool open = audioProcessor.tunerTrayOpen.load();
     const int target = open ? openHeight : closedHeight;
 

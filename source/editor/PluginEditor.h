@@ -132,6 +132,7 @@ private:
     void returnWindowRaisedForTray();
     void moveWindowForTray (juce::Component& window, juce::Point<int> from, juce::Point<int> to);
     bool trayWindowMoveUnderway();
+    bool traySizeStepUnderway();
     void fitWindowToEditor();
 
     struct WindowOnScreen
@@ -193,6 +194,9 @@ private:
     // The tray's latest move of the window, until the window system has it
     // done: the tray changes nothing about the window meanwhile.
     TrayWindowMove trayWindowMove;
+    // When the tray last asked the window for a size, until the window
+    // system has the window at a size: each step waits for the one before.
+    std::optional<juce::uint32> traySizeStepAskedAtMs;
     // The window's bounds when the editor last asked it to shrink round the
     // editor; a window manager that keeps it larger (maximised) is asked once.
     juce::Rectangle<int> windowBoundsLastFitted;

@@ -174,7 +174,7 @@ TEST_F (AppWindowOnA1080HighScreen, ClosingTheTrayPutsBackTheWindowItMovedUpEver
     const auto raised = start.withHeight (start.getHeight() + trayGrowth).withBottomY (usableArea.getBottom());
 
     const BusyMachine busy (3);
-    constexpr int lateAnswers = 15000; // the window manager's, to the window's last request or a click
+    constexpr int lateAnswers = 30000; // the window manager's, to the window's last request or a click
     int putBack = 0;
 
     // Twenty rounds in all: CTest runs this twice, each on an X screen of its

@@ -1,6 +1,7 @@
 #include "CantrelPlayerWindow.h"
 #include "StateFileReading.h"
 #include "WindowPlacement.h"
+#include "platform/DesktopWorkArea.h"
 #include "platform/WindowSystemModifiers.h"
 
 namespace
@@ -40,9 +41,10 @@ CantrelPlayerWindow::~CantrelPlayerWindow()
 void CantrelPlayerWindow::keepTitleBarOnScreen()
 {
     // The toolkit centres a new window on the screen, so one taller than the
-    // screen would open with its title bar above the top edge, out of reach.
-    if (const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (getBounds()))
-        setTopLeftPosition (topLeftWithinUsableArea (getBounds(), display->userArea));
+    // screen would open with its title bar above the top edge, out of reach,
+    // and one placed without regard to the panels could open under one.
+    if (const auto usable = DesktopWorkArea::usableAreaFor (getBounds()))
+        setTopLeftPosition (topLeftWithinUsableArea (getBounds(), *usable));
 }
 
 void CantrelPlayerWindow::keepOptionsButtonOutOfTheFocus()

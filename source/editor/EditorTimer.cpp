@@ -59,7 +59,7 @@ void CantrelPlayerAudioProcessorEditor::timerCallback()
 
     // An open tray also follows the screen: a window that no longer fits (it
     // was shown or restored on a small screen) lays the tray over the content.
-    if (trayOverlayInUse() || getHeight() != (trayOpen ? openHeight : closedHeight)
+    if (trayOverlayInUse() || getHeight() != (trayOpen ? openHeight : closedHeight) || trayWindowMove.isAsked()
         || (trayOpen && ! openWindowFitsScreen()))
         animateTunerTray();
 

@@ -1,17 +1,40 @@
 #include "PluginEditor.h"
 #include "EditorStyle.h"
 #include "TunerTrayGeometry.h"
+#include "platform/DesktopWorkArea.h"
+#include "platform/WindowBoundsOnTheServer.h"
 
 using namespace CantrelEditorStyle;
 
 // The window around the tuner tray: the editor's height as the tray sets it,
-// room on the screen for the grown window, the move up that makes room and
-// the way back, and a window held larger than the editor.
+// room in the desktop's work area for the grown window, the move up that
+// makes room and the way back, and a window held larger than the editor.
 
 void CantrelPlayerAudioProcessorEditor::setTrayHeight (int height)
 {
     keepHostFromStretchingBeyond (height);
     setBounds (getX(), getY(), editorWidth, height);
+    traySizeStepAskedAtMs = juce::Time::getMillisecondCounter();
+}
+
+bool CantrelPlayerAudioProcessorEditor::traySizeStepUnderway()
+{
+    if (! traySizeStepAskedAtMs.has_value())
+        return false;
+
+    // Landed once the window system has the window at the size the toolkit
+    // gives it (the toolkit takes up whatever size the window manager chose).
+    auto* window = getTopLevelComponent();
+    const auto onTheServer = windowBoundsOnTheServer (*window);
+    const bool landed = ! onTheServer.has_value() || onTheServer->getHeight() == window->getScreenBounds().getHeight();
+
+    if (landed || juce::Time::getMillisecondCounter() - *traySizeStepAskedAtMs > TrayWindowMove::patienceMs)
+    {
+        traySizeStepAskedAtMs.reset();
+        return false;
+    }
+
+    return true;
 }
 
 void CantrelPlayerAudioProcessorEditor::keepHostFromStretchingBeyond (int height)
@@ -50,12 +73,12 @@ std::optional<CantrelPlayerAudioProcessorEditor::WindowOnScreen> CantrelPlayerAu
     if (const auto frame = peer->getFrameSizeIfPresent())
         windowBounds = frame->addedTo (windowBounds);
 
-    const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (windowBounds);
-
-    if (display == nullptr)
+    // The panels and the window manager's margins are no room for it.
+    const auto usableArea = DesktopWorkArea::usableAreaFor (windowBounds);
+    if (! usableArea.has_value())
         return std::nullopt;
 
-    return WindowOnScreen { window, windowBounds, display->userArea };
+    return WindowOnScreen { window, windowBounds, *usableArea };
 }
 
 bool CantrelPlayerAudioProcessorEditor::openWindowFitsScreen() const
@@ -84,7 +107,7 @@ bool CantrelPlayerAudioProcessorEditor::raiseWindowForTray()
     {
         placeBeforeTrayRaise = before;
         placeAfterTrayRaise = after;
-        placed->window->setTopLeftPosition (after);
+        moveWindowForTray (*placed->window, before, after);
     }
 
     return true;
@@ -95,19 +118,42 @@ void CantrelPlayerAudioProcessorEditor::returnWindowRaisedForTray()
     if (! placeBeforeTrayRaise.has_value())
         return;
 
-    // A window moved while the tray was open stays where it was put.
+    // A window moved while the tray was open stays where it was put. The
+    // window system knows of such a move before the toolkit hears of it.
     auto* window = getTopLevelComponent();
-    if (window->getPosition() == placeAfterTrayRaise)
-        window->setTopLeftPosition (*placeBeforeTrayRaise);
+    const auto onTheServer = windowBoundsOnTheServer (*window);
+    const auto place = onTheServer.has_value() ? onTheServer->getPosition() : window->getPosition();
+
+    if (place == placeAfterTrayRaise)
+        moveWindowForTray (*window, placeAfterTrayRaise, *placeBeforeTrayRaise);
 
     placeBeforeTrayRaise.reset();
+}
+
+void CantrelPlayerAudioProcessorEditor::moveWindowForTray (juce::Component& window, juce::Point<int> from,
+                                                          juce::Point<int> to)
+{
+    trayWindowMove.ask (from, to, juce::Time::getMillisecondCounter());
+    window.setTopLeftPosition (to);
+}
+
+bool CantrelPlayerAudioProcessorEditor::trayWindowMoveUnderway()
+{
+    if (! trayWindowMove.isAsked())
+        return false;
+
+    auto* window = getTopLevelComponent();
+    const auto onTheServer = windowBoundsOnTheServer (*window);
+    return trayWindowMove.isUnderway (window->getPosition(),
+                                      onTheServer.has_value() ? std::optional (onTheServer->getPosition()) : std::nullopt,
+                                      juce::Time::getMillisecondCounter());
 }
 
 void CantrelPlayerAudioProcessorEditor::fitWindowToEditor()
 {
     auto* window = dynamic_cast<juce::ResizableWindow*> (getTopLevelComponent());
     if (window == nullptr || ! window->isOnDesktop() || window->isMinimised()
-        || window->getBounds() == windowBoundsLastFitted)
+        || window->getBounds() == windowBoundsLastFitted || trayWindowMoveUnderway())
         return;
 
     // A window left larger than the editor (one restored from maximised

@@ -49,6 +49,19 @@ void CantrelPlayerAudioProcessorEditor::animateTunerTray()
     if (tunerTab == nullptr || tunerTray == nullptr)
         return;
 
+    // Until the window system has carried out the tray's move of the window,
+    // the toolkit may still believe the window at its old place, and a size
+    // step now would ask for that place again; the timer comes back.
+    if (trayWindowMoveUnderway())
+        return;
+
+    // Likewise a size step waits for the one before it to land. A late
+    // window manager's answer to an old step sets the window back to that
+    // size; were a step taken on each such answer, every answer would bring
+    // a new request and the window manager would never catch up.
+    if (traySizeStepUnderway())
+        return;
+
     const bool open = audioProcessor.tunerTrayOpen.load();
     const int target = open ? openHeight : closedHeight;
 

@@ -4,6 +4,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "HeldKeyLatch.h"
+#include "TrayWindowMove.h"
 #include "controls/OrvaneLedRingControl.h"
 #include "engine/PluginProcessor.h"
 
@@ -129,6 +130,9 @@ private:
     bool openWindowFitsScreen() const;
     bool raiseWindowForTray();
     void returnWindowRaisedForTray();
+    void moveWindowForTray (juce::Component& window, juce::Point<int> from, juce::Point<int> to);
+    bool trayWindowMoveUnderway();
+    bool traySizeStepUnderway();
     void fitWindowToEditor();
 
     struct WindowOnScreen
@@ -187,6 +191,12 @@ private:
     // it: closing the tray puts back a window still where the move put it.
     std::optional<juce::Point<int>> placeBeforeTrayRaise;
     juce::Point<int> placeAfterTrayRaise;
+    // The tray's latest move of the window, until the window system has it
+    // done: the tray changes nothing about the window meanwhile.
+    TrayWindowMove trayWindowMove;
+    // When the tray last asked the window for a size, until the window
+    // system has the window at a size: each step waits for the one before.
+    std::optional<juce::uint32> traySizeStepAskedAtMs;
     // The window's bounds when the editor last asked it to shrink round the
     // editor; a window manager that keeps it larger (maximised) is asked once.
     juce::Rectangle<int> windowBoundsLastFitted;

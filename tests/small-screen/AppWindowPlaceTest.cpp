@@ -3,95 +3,21 @@
 // than the window, and where the tuner tray leaves it on a 1920 x 1080 one,
 // also when the window is maximised and restored around the tray.
 
-#include "app/CantrelPlayerWindow.h"
-#include "support/DesktopInput.h"
-#include "support/EditorTestAccess.h"
-#include "support/MessagePump.h"
-#include "support/TemporaryAlsaHome.h"
-#include "support/WindowOnTheXScreen.h"
+#include "AppWindowOnAScreen.h"
+#include "support/BusyMachine.h"
 
-#include <gtest/gtest.h>
-
-using Access = CantrelEditorTestAccess;
-namespace XScreen = WindowOnTheXScreen;
+using namespace AppWindowTesting;
 
 namespace
 {
-constexpr int trayGrowth = 1024 - 772;
-
-struct AppWindowOnAScreen : ::testing::Test
-{
-    explicit AppWindowOnAScreen (juce::Rectangle<int> screenIn) : screen (screenIn) {}
-
-    const juce::Rectangle<int> screen;
-    juce::Rectangle<int> usableArea;
-    TemporaryAlsaHome alsaHome;
-    juce::PropertySet settings;
-    std::unique_ptr<CantrelPlayerWindow> window;
-
-    void SetUp() override
-    {
-        ASSERT_TRUE (alsaHome.isValid());
-        const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
-        ASSERT_NE (display, nullptr);
-        ASSERT_EQ (display->totalArea, screen) << "not the screen these tests are for";
-        usableArea = display->userArea;
-    }
-
-    void TearDown() override
-    {
-        window.reset();
-        pumpMessages (50);
-    }
-
-    // Opens the window as the application does, from fresh settings whose
-    // saved state has the tray open or closed; answers once X shows it.
-    void openWindow (bool trayOpen)
-    {
-        CantrelPlayerAudioProcessor saved;
-        saved.tunerTrayOpen = trayOpen;
-        juce::MemoryBlock state;
-        saved.getStateInformation (state);
-        settings.setValue ("filterState", state.toBase64Encoding());
-
-        juce::Array<juce::StandalonePluginHolder::PluginInOuts> stereoOut;
-        stereoOut.add ({ 0, 2 });
-        window = std::make_unique<CantrelPlayerWindow> ("Cantrel Player", juce::Colours::black, &settings, stereoOut);
-        window->setVisible (true);
-        ASSERT_TRUE (pumpUntil ([&] { return ! XScreen::bounds (*window).isEmpty(); }, 5000)) << "X never showed the window";
-        pumpMessages (300);
-    }
-
-    CantrelPlayerAudioProcessorEditor& editor()
-    {
-        return dynamic_cast<CantrelPlayerAudioProcessorEditor&> (*window->getAudioProcessor()->getActiveEditor());
-    }
-
-    CantrelPlayerAudioProcessor& processor()
-    {
-        return dynamic_cast<CantrelPlayerAudioProcessor&> (*window->getAudioProcessor());
-    }
-
-    // Waits until X has the window as the condition wants it; answers the
-    // window as X has it then.
-    template <typename Condition>
-    juce::Rectangle<int> settledOnX (Condition&& wanted)
-    {
-        juce::Rectangle<int> onX;
-        pumpUntil ([&] { return wanted (onX = XScreen::bounds (*window)); }, 5000);
-        pumpMessages (200); // a window manager's late second thoughts show here
-        return XScreen::bounds (*window);
-    }
-};
-
 struct AppWindowOnA768HighScreen : AppWindowOnAScreen
 {
-    AppWindowOnA768HighScreen() : AppWindowOnAScreen ({ 0, 0, 1366, 768 }) {}
+    AppWindowOnA768HighScreen() : AppWindowOnAScreen ({ 0, 0, 1366, 768 }, { 0, 0, 1366, 768 }) {}
 };
 
 struct AppWindowOnA1080HighScreen : AppWindowOnAScreen
 {
-    AppWindowOnA1080HighScreen() : AppWindowOnAScreen ({ 0, 0, 1920, 1080 }) {}
+    AppWindowOnA1080HighScreen() : AppWindowOnAScreen ({ 0, 0, 1920, 1080 }, { 0, 0, 1920, 1080 }) {}
 
     juce::Rectangle<int> closedOnX; // the window where it opened, tray closed
 
@@ -115,18 +41,6 @@ struct AppWindowOnA1080HighScreen : AppWindowOnAScreen
         ASSERT_TRUE (usableArea.contains (closedOnX)) << closedOnX.toString();
         ASSERT_GT (closedOnX.getBottom() + trayGrowth, usableArea.getBottom())
             << closedOnX.toString() << ": grown in place it must end below the screen";
-    }
-
-    // Clicks the tray's tab as a person would and waits for the editor to
-    // reach the height of the tray's new state.
-    void clickTheTab (bool opens)
-    {
-        auto& tab = Access::tunerTab (editor());
-        ASSERT_TRUE (DesktopInput::clickAt (tab.getScreenBounds().getCentre()));
-        const int height = opens ? 1024 : 772;
-        ASSERT_TRUE (pumpUntil ([&] { return processor().tunerTrayOpen.load() == opens && editor().getHeight() == height; }, 5000))
-            << "tray " << (opens ? "opening" : "closing") << ": the editor stayed " << editor().getHeight() << " high";
-        pumpMessages (150);
     }
 
     enum Step { maximise, restore, openTray, closeTray };
@@ -246,6 +160,47 @@ TEST_F (AppWindowOnA1080HighScreen, ClosingTheTrayPutsBackAWindowItMovedUpUnless
     EXPECT_EQ (window->getPosition(), putThere);
     EXPECT_EQ (kept.getPosition(), XScreen::bounds (*window).getPosition());
     expectTheWindowToFitItsTray (kept, false);
+}
+
+// With the machine busy the window manager answers the window's moves and
+// sizes late, and passes the clicks on the window on late. Closing the tray puts the window it moved up back all the same,
+// every time, at the closed window's height.
+TEST_F (AppWindowOnA1080HighScreen, ClosingTheTrayPutsBackTheWindowItMovedUpEveryTimeOnABusyMachine)
+{
+    ASSERT_NO_FATAL_FAILURE (openCentred());
+    const juce::Point<int> nearTheBottom { closedOnX.getX(), usableArea.getBottom() - closedOnX.getHeight() - 20 };
+    ASSERT_NO_FATAL_FAILURE (moveTheWindow (nearTheBottom));
+    const auto start = XScreen::bounds (*window);
+    const auto raised = start.withHeight (start.getHeight() + trayGrowth).withBottomY (usableArea.getBottom());
+
+    const BusyMachine busy (3);
+    constexpr int lateAnswers = 30000; // the window manager's, to the window's last request or a click
+    int putBack = 0;
+
+    // Twenty rounds in all: CTest runs this twice, each on an X screen of its
+    // own, to keep each run short on a loaded machine.
+    constexpr int rounds = 10;
+    for (int round = 1; round <= rounds; ++round)
+    {
+        SCOPED_TRACE ("round " + std::to_string (round));
+        ASSERT_NO_FATAL_FAILURE (clickTheTab (true, false, lateAnswers));
+        const auto grown = settledOnX ([&] (juce::Rectangle<int> onX) { return onX == raised; }, lateAnswers);
+        EXPECT_EQ (grown, raised) << "not moved up just enough for the tray; the toolkit has the window at "
+                                  << window->getScreenBounds().toString() << ", the editor " << editor().getHeight() << " high";
+
+        ASSERT_NO_FATAL_FAILURE (clickTheTab (false, false, lateAnswers));
+        const auto closed = settledOnX ([&] (juce::Rectangle<int> onX) { return onX == start; }, lateAnswers);
+        EXPECT_EQ (closed, start) << "not put back";
+        EXPECT_EQ (editor().getHeight(), 772);
+        EXPECT_EQ (Access::tunerTray (editor()).getBounds(), trayBounds (false, false));
+
+        if (closed == start)
+            ++putBack;
+        else
+            ASSERT_NO_FATAL_FAILURE (moveTheWindow (nearTheBottom)); // the next round starts from there again
+    }
+
+    EXPECT_EQ (putBack, rounds);
 }
 
 // Sequences of tab clicks and window-manager maximising and restoring, each

@@ -1,8 +1,23 @@
 #!/usr/bin/env bash
 # Runs the command on a private X screen of the given size (WIDTHxHEIGHT, e.g.
 # 1440x900 as on a laptop) managed by openbox, and answers the command's exit
-# status. Usage: run-on-small-screen.sh SIZE COMMAND...
+# status. Usage: run-on-small-screen.sh [OPTIONS] SIZE COMMAND...
+#   --openbox-config RC.XML  openbox reads that configuration instead of its
+#                            default (e.g. one with margins at the screen's edges)
+#   --late-window-manager    openbox runs at a low CPU priority: on a busy
+#                            machine it then answers the windows' requests late,
+#                            as a window manager does on a loaded desktop
 set -u
+
+openbox_config=()
+openbox_nice=()
+while [[ "${1-}" == --* ]]; do
+    case "$1" in
+        --openbox-config) openbox_config=(--config-file "$(realpath "${2:?openbox configuration file}")"); shift 2 ;;
+        --late-window-manager) openbox_nice=(nice -n 10); shift ;;
+        *) echo "run-on-small-screen.sh: unknown option $1" >&2; exit 2 ;;
+    esac
+done
 
 size=${1:?screen size WIDTHxHEIGHT}
 shift
@@ -38,7 +53,7 @@ wm_ready() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window 
 # On a busy machine openbox now and then fails to open a display that has
 # only just come up; it is started again rather than failing the tests.
 start_openbox() {
-    openbox --sm-disable >"$work/openbox.log" 2>&1 &
+    "${openbox_nice[@]}" openbox --sm-disable "${openbox_config[@]}" >"$work/openbox.log" 2>&1 &
     wm_pid=$!
     if ! command -v xprop >/dev/null; then
         sleep 2

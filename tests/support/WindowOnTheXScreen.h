@@ -4,8 +4,10 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-// A window as the window system and the window manager have it, read and
-// changed from outside the program (xwininfo, xprop, xdotool, wmctrl), so
+#include <optional>
+
+// A window as the window system and the window manager have it, read from the
+// X server and changed from outside the program (xprop, xdotool, wmctrl), so
 // tests see where a person would see the window, independent of what the
 // toolkit believes.
 namespace WindowOnTheXScreen
@@ -34,38 +36,15 @@ inline juce::String windowId (const juce::Component& window)
     return peer != nullptr ? "0x" + juce::String::toHexString ((juce::pointer_sized_int) peer->getNativeHandle()) : juce::String();
 }
 
-inline int numberAfter (const juce::String& text, const juce::String& label)
-{
-    return text.fromFirstOccurrenceOf (label, false, false).trimStart().getIntValue();
-}
-
 // Where the window is on the screen, the window manager's frame included, as
-// xwininfo and the frame extents openbox publishes tell it; empty when X
-// does not answer.
+// the X server has it now and the frame extents openbox publishes tell it;
+// empty when X does not answer. Asked straight from the server, without
+// starting a program, so that it stays quick on a busy machine.
+std::optional<juce::Rectangle<int>> boundsOnTheServer (const juce::Component& window);
+
 inline juce::Rectangle<int> bounds (const juce::Component& window)
 {
-    const auto id = windowId (window);
-    if (id.isEmpty())
-        return {};
-
-    const auto info = runForOutput ({ "xwininfo", "-id", id });
-    if (! info.contains ("Absolute upper-left Y:"))
-        return {};
-
-    const juce::Rectangle<int> client { numberAfter (info, "Absolute upper-left X:"),
-                                        numberAfter (info, "Absolute upper-left Y:"),
-                                        numberAfter (info, "Width:"),
-                                        numberAfter (info, "Height:") };
-
-    // "_NET_FRAME_EXTENTS(CARDINAL) = left, right, top, bottom"
-    juce::StringArray extents;
-    extents.addTokens (runForOutput ({ "xprop", "-id", id, "_NET_FRAME_EXTENTS" }).fromFirstOccurrenceOf ("=", false, false), ",", {});
-    if (extents.size() != 4)
-        return client;
-
-    return juce::BorderSize<int> (extents[2].getIntValue(), extents[0].getIntValue(),
-                                  extents[3].getIntValue(), extents[1].getIntValue())
-        .addedTo (client);
+    return boundsOnTheServer (window).value_or (juce::Rectangle<int>());
 }
 
 // Moves the window as a person or the window manager would, and answers once

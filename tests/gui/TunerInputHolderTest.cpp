@@ -3,6 +3,7 @@
 
 #include "engine/StandaloneTunerInput.h"
 #include "platform/AlsaDeviceThread.h"
+#include "support/BusyMachine.h"
 #include "support/TemporaryAlsaHome.h"
 
 #include <juce_audio_plugin_client/juce_audio_plugin_client.h>
@@ -172,33 +173,6 @@ TEST (TunerInputHolder, SwitchesOverAnOutputThatIsSlowToTakeBlocks)
     pipeFolder.deleteRecursively();
 }
 
-// Busy threads, one for each core, for as long as it lives.
-class CpuHog
-{
-public:
-    CpuHog()
-    {
-        for (unsigned i = 0; i < juce::jmax (1u, std::thread::hardware_concurrency()); ++i)
-            threads.emplace_back ([this]
-            {
-                volatile unsigned long spins = 0;
-                while (! stopping.load (std::memory_order_relaxed))
-                    spins = spins + 1;
-            });
-    }
-
-    ~CpuHog()
-    {
-        stopping = true;
-        for (auto& thread : threads)
-            thread.join();
-    }
-
-private:
-    std::atomic<bool> stopping { false };
-    std::vector<std::thread> threads;
-};
-
 // The input switched on and off many times on a machine whose cores are all
 // taken, so that the device's thread is often starved while a switch closes
 // the device under it.
@@ -210,7 +184,7 @@ TEST (TunerInputHolder, SwitchesManyTimesBesideACpuHog)
     juce::PropertySet settings;
     setOutputWithPreferredInput (settings, "Cantrel Test Output");
     auto window = openWindow (settings);
-    const CpuHog hog;
+    const BusyMachine hog (1);
 
     switchInputOnAndOff (window->getPluginHolder()->deviceManager, 10);
     closeDeviceThenWindow (window);

@@ -17,6 +17,8 @@ constexpr double deeperResidualGap = 0.02;
 constexpr double sameNoteCents = 50.0;
 constexpr double tiny = 1.0e-20;
 constexpr int confirmingFrames = 3;
+constexpr int framesAfterAttack = 8;       // about 0.7 s at 48 kHz
+constexpr double releasedUnderNewNote = 16.0; // dB
 constexpr float acceptanceThreshold = 0.3f; // the search's
 
 double decibels (double powerRatio) { return 10.0 * std::log10 (juce::jmax (powerRatio, tiny)); }
@@ -163,6 +165,7 @@ void HeldNoteFollower::forget() noexcept
     std::fill (previous->begin(), previous->end(), 0.0f);
     std::fill (blockEnergies.begin(), blockEnergies.end(), 0.0);
     framesSinceAttack = 2;
+    heldBeforeAttack = 0.0;
 }
 
 void HeldNoteFollower::name (double hz) noexcept
@@ -180,7 +183,10 @@ float HeldNoteFollower::noteToShow (const Search& search)
     // The spectrum before an attack stays the reference until the frames
     // after it have been read.
     if (attack && framesSinceAttack > 1)
+    {
         std::copy (previous->begin(), previous->end(), beforeAttack->begin());
+        heldBeforeAttack = heldHz;
+    }
     framesSinceAttack = attack ? 0 : framesSinceAttack + 1;
 
     const float shown = chooseNote (search);
@@ -222,7 +228,9 @@ float HeldNoteFollower::chooseNote (const Search& search)
             float upper = 0.0f;
             if (sameNote (searchHz, frameHz * (float) k) && replacedByMultiple (k, rate))
                 upper = searchHz;
-            else if (sameNote (searchHz, frameHz) && framesSinceAttack <= 1 && struckOver (k, rate, 0.0))
+            else if (sameNote (searchHz, frameHz)
+                     && ((framesSinceAttack <= 1 && struckOver (k, rate, 0.0))
+                         || (framesSinceAttack <= framesAfterAttack && fellAwaySinceAttack (k, rate))))
                 if (const int dip = dipAtFraction (search, k); dip > 0)
                     upper = frequencyAtLag (search.normalisedDifference, dip, rate);
 
@@ -235,8 +243,9 @@ float HeldNoteFollower::chooseNote (const Search& search)
         }
 
         // Or a note k times lower, whose own partials came up as a played
-        // note's, though the octave check did not take its period.
-        for (int k = 2; k <= largestMultiple && namedFrames >= confirmingFrames; ++k)
+        // note's, though the octave check did not take its period. Not in
+        // the frame of an attack, whose noise fills every partial's bin.
+        for (int k = 2; k <= largestMultiple && namedFrames >= confirmingFrames && framesSinceAttack > 0; ++k)
         {
             const int dip = dipNearMultiple (search.normalisedDifference, search.lag, k, search.tauMin, search.tauMax);
             if (dip > 0 && search.normalisedDifference[dip] <= acceptanceThreshold && sameNote (rate / dip, frameHz / k)
@@ -305,7 +314,28 @@ bool HeldNoteFollower::replacedByMultiple (int k, double rate) const noexcept
         return sharedRise > 3.0 && sharedRise - ownRise > sharedOverOwn;
     };
 
-    return rose (previous->data(), 6.0) || rose (named->data(), 10.0) || (framesSinceAttack <= 1 && struckOver (k, rate, 1.0));
+    return rose (previous->data(), 6.0) || rose (named->data(), 10.0) || (framesSinceAttack <= 1 && struckOver (k, rate, 1.0))
+        || (framesSinceAttack <= framesAfterAttack && fellAwaySinceAttack (k, rate));
+}
+
+// Damped or let go as the note k times higher was struck: since the frame
+// before that attack, the held note's own partials fell by 16 dB or more
+// beyond the partials it shares with the new note. A held string struck
+// again, picked in tremolo or bent keeps them within 12.5 dB of the shared
+// ones in the frames after an attack; a string released under a new note
+// loses 19 dB or more of them by the time the search reads the new note.
+bool HeldNoteFollower::fellAwaySinceAttack (int k, double rate) const noexcept
+{
+    // Only a note that was sounding before the attack can have been let go
+    // at it.
+    if (! sameNote (heldBeforeAttack, heldHz))
+        return false;
+
+    const auto now = partialPowers (spectrum.data(), heldHz, k, rate);
+    const auto before = partialPowers (beforeAttack->data(), heldHz, k, rate);
+    const double sharedRise = decibels ((now.shared + tiny) / (before.shared + tiny));
+    const double ownRise = decibels ((now.own + tiny) / (before.own + tiny));
+    return sharedRise - ownRise > releasedUnderNewNote;
 }
 
 // Struck over the held note: from the frame before the attack, the held

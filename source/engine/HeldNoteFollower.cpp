@@ -221,15 +221,15 @@ float HeldNoteFollower::chooseNote (const Search& search)
     if (sameNote (frameHz, heldHz))
     {
         // The held note, unless a note k times higher has taken its place:
-        // read by the search itself, or, right after an attack, by the dip at
-        // a k-th of the held note's period when the search still reads that.
+        // read by the search itself, or, after an attack, by the dip at a
+        // k-th of the held note's period when the search still reads that.
         for (int k = 2; k <= largestMultiple; ++k)
         {
             float upper = 0.0f;
             if (sameNote (searchHz, frameHz * (float) k) && replacedByMultiple (k, rate))
                 upper = searchHz;
             else if (sameNote (searchHz, frameHz)
-                     && ((framesSinceAttack <= 1 && struckOver (k, rate, 0.0))
+                     && ((framesSinceAttack == 1 && struckOver (k, rate, 0.0))
                          || (framesSinceAttack <= framesAfterAttack && fellAwaySinceAttack (k, rate))))
                 if (const int dip = dipAtFraction (search, k); dip > 0)
                     upper = frequencyAtLag (search.normalisedDifference, dip, rate);
@@ -302,7 +302,9 @@ HeldNoteFollower::PartialPowers HeldNoteFollower::partialPowers (const float* ma
 // decays: the held note's partials that it shares (its k-th, 2k-th, ...) rose
 // by more than 3 dB, and by 6 dB more than its own partials since the frame
 // before, or by 10 dB more since it was named; or they rose with an attack
-// that its own partials did not follow.
+// that its own partials did not follow, as the frame after the attack shows
+// (the attack's own frame mixes the sound before and after it, and there a
+// string struck again can seem to lose its own partials).
 bool HeldNoteFollower::replacedByMultiple (int k, double rate) const noexcept
 {
     const auto now = partialPowers (spectrum.data(), heldHz, k, rate);
@@ -314,7 +316,7 @@ bool HeldNoteFollower::replacedByMultiple (int k, double rate) const noexcept
         return sharedRise > 3.0 && sharedRise - ownRise > sharedOverOwn;
     };
 
-    return rose (previous->data(), 6.0) || rose (named->data(), 10.0) || (framesSinceAttack <= 1 && struckOver (k, rate, 1.0))
+    return rose (previous->data(), 6.0) || rose (named->data(), 10.0) || (framesSinceAttack == 1 && struckOver (k, rate, 1.0))
         || (framesSinceAttack <= framesAfterAttack && fellAwaySinceAttack (k, rate));
 }
 

@@ -298,6 +298,15 @@ HeldNoteFollower::PartialPowers HeldNoteFollower::partialPowers (const float* ma
     return powers;
 }
 
+// How far (in dB) the held note's own partials and those it shares with the
+// note k times higher rose from an earlier spectrum to this frame's.
+HeldNoteFollower::PartialRises HeldNoteFollower::risesSince (const float* reference, int k, double rate) const noexcept
+{
+    const auto now = partialPowers (spectrum.data(), heldHz, k, rate);
+    const auto then = partialPowers (reference, heldHz, k, rate);
+    return { decibels ((now.own + tiny) / (then.own + tiny)), decibels ((now.shared + tiny) / (then.shared + tiny)) };
+}
+
 // A new note k times higher, struck over the held one or swelling in while it
 // decays: the held note's partials that it shares (its k-th, 2k-th, ...) rose
 // by more than 3 dB, and by 6 dB more than its own partials since the frame
@@ -307,13 +316,10 @@ HeldNoteFollower::PartialPowers HeldNoteFollower::partialPowers (const float* ma
 // string struck again can seem to lose its own partials).
 bool HeldNoteFollower::replacedByMultiple (int k, double rate) const noexcept
 {
-    const auto now = partialPowers (spectrum.data(), heldHz, k, rate);
     const auto rose = [&] (const float* reference, double sharedOverOwn)
     {
-        const auto then = partialPowers (reference, heldHz, k, rate);
-        const double sharedRise = decibels ((now.shared + tiny) / (then.shared + tiny));
-        const double ownRise = decibels ((now.own + tiny) / (then.own + tiny));
-        return sharedRise > 3.0 && sharedRise - ownRise > sharedOverOwn;
+        const auto rise = risesSince (reference, k, rate);
+        return rise.shared > 3.0 && rise.shared - rise.own > sharedOverOwn;
     };
 
     return rose (previous->data(), 6.0) || rose (named->data(), 10.0) || (framesSinceAttack == 1 && struckOver (k, rate, 1.0))
@@ -333,11 +339,8 @@ bool HeldNoteFollower::fellAwaySinceAttack (int k, double rate) const noexcept
     if (! sameNote (heldBeforeAttack, heldHz))
         return false;
 
-    const auto now = partialPowers (spectrum.data(), heldHz, k, rate);
-    const auto before = partialPowers (beforeAttack->data(), heldHz, k, rate);
-    const double sharedRise = decibels ((now.shared + tiny) / (before.shared + tiny));
-    const double ownRise = decibels ((now.own + tiny) / (before.own + tiny));
-    return sharedRise - ownRise > releasedUnderNewNote;
+    const auto rise = risesSince (beforeAttack->data(), k, rate);
+    return rise.shared - rise.own > releasedUnderNewNote;
 }
 
 // Struck over the held note: from the frame before the attack, the held
@@ -346,11 +349,8 @@ bool HeldNoteFollower::fellAwaySinceAttack (int k, double rate) const noexcept
 // search itself still reads the held note, they must not have risen at all.
 bool HeldNoteFollower::struckOver (int k, double rate, double ownRiseBelow) const noexcept
 {
-    const auto now = partialPowers (spectrum.data(), heldHz, k, rate);
-    const auto before = partialPowers (beforeAttack->data(), heldHz, k, rate);
-    const double sharedRise = decibels ((now.shared + tiny) / (before.shared + tiny));
-    const double ownRise = decibels ((now.own + tiny) / (before.own + tiny));
-    return ownRise < ownRiseBelow && 2.0 * ownRise < sharedRise;
+    const auto rise = risesSince (beforeAttack->data(), k, rate);
+    return rise.own < ownRiseBelow && 2.0 * rise.own < rise.shared;
 }
 
 // The dip of the difference function at a k-th of the search's lag, when

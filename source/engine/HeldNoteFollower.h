@@ -70,6 +70,12 @@ public:
     static PartialPowers partialPowers (const float* magnitudes, double lower, int k, double rate) noexcept;
 
 private:
+    struct PartialRises
+    {
+        double own = 0.0, shared = 0.0;
+    };
+    PartialRises risesSince (const float* reference, int k, double rate) const noexcept;
+
     float chooseNote (const Search& search);
     void computeSpectrum (const float* x);
     int lowerFundamentalLag (const Search& search) const;

@@ -17,6 +17,8 @@ constexpr double deeperResidualGap = 0.02;
 constexpr double sameNoteCents = 50.0;
 constexpr double tiny = 1.0e-20;
 constexpr int confirmingFrames = 3;
+constexpr int framesAfterAttack = 8;       // about 0.7 s at 48 kHz
+constexpr double releasedUnderNewNote = 16.0; // dB
 constexpr float acceptanceThreshold = 0.3f; // the search's
 
 double decibels (double powerRatio) { return 10.0 * std::log10 (juce::jmax (powerRatio, tiny)); }
@@ -163,6 +165,7 @@ void HeldNoteFollower::forget() noexcept
     std::fill (previous->begin(), previous->end(), 0.0f);
     std::fill (blockEnergies.begin(), blockEnergies.end(), 0.0);
     framesSinceAttack = 2;
+    heldBeforeAttack = 0.0;
 }
 
 void HeldNoteFollower::name (double hz) noexcept
@@ -180,7 +183,10 @@ float HeldNoteFollower::noteToShow (const Search& search)
     // The spectrum before an attack stays the reference until the frames
     // after it have been read.
     if (attack && framesSinceAttack > 1)
+    {
         std::copy (previous->begin(), previous->end(), beforeAttack->begin());
+        heldBeforeAttack = heldHz;
+    }
     framesSinceAttack = attack ? 0 : framesSinceAttack + 1;
 
     const float shown = chooseNote (search);
@@ -215,14 +221,16 @@ float HeldNoteFollower::chooseNote (const Search& search)
     if (sameNote (frameHz, heldHz))
     {
         // The held note, unless a note k times higher has taken its place:
-        // read by the search itself, or, right after an attack, by the dip at
-        // a k-th of the held note's period when the search still reads that.
+        // read by the search itself, or, after an attack, by the dip at a
+        // k-th of the held note's period when the search still reads that.
         for (int k = 2; k <= largestMultiple; ++k)
         {
             float upper = 0.0f;
             if (sameNote (searchHz, frameHz * (float) k) && replacedByMultiple (k, rate))
                 upper = searchHz;
-            else if (sameNote (searchHz, frameHz) && framesSinceAttack <= 1 && struckOver (k, rate, 0.0))
+            else if (sameNote (searchHz, frameHz)
+                     && ((framesSinceAttack == 1 && struckOver (k, rate, 0.0))
+                         || (framesSinceAttack <= framesAfterAttack && fellAwaySinceAttack (k, rate))))
                 if (const int dip = dipAtFraction (search, k); dip > 0)
                     upper = frequencyAtLag (search.normalisedDifference, dip, rate);
 
@@ -235,8 +243,9 @@ float HeldNoteFollower::chooseNote (const Search& search)
         }
 
         // Or a note k times lower, whose own partials came up as a played
-        // note's, though the octave check did not take its period.
-        for (int k = 2; k <= largestMultiple && namedFrames >= confirmingFrames; ++k)
+        // note's, though the octave check did not take its period. Not in
+        // the frame of an attack, whose noise fills every partial's bin.
+        for (int k = 2; k <= largestMultiple && namedFrames >= confirmingFrames && framesSinceAttack > 0; ++k)
         {
             const int dip = dipNearMultiple (search.normalisedDifference, search.lag, k, search.tauMin, search.tauMax);
             if (dip > 0 && search.normalisedDifference[dip] <= acceptanceThreshold && sameNote (rate / dip, frameHz / k)
@@ -289,23 +298,49 @@ HeldNoteFollower::PartialPowers HeldNoteFollower::partialPowers (const float* ma
     return powers;
 }
 
+// How far (in dB) the held note's own partials and those it shares with the
+// note k times higher rose from an earlier spectrum to this frame's.
+HeldNoteFollower::PartialRises HeldNoteFollower::risesSince (const float* reference, int k, double rate) const noexcept
+{
+    const auto now = partialPowers (spectrum.data(), heldHz, k, rate);
+    const auto then = partialPowers (reference, heldHz, k, rate);
+    return { decibels ((now.own + tiny) / (then.own + tiny)), decibels ((now.shared + tiny) / (then.shared + tiny)) };
+}
+
 // A new note k times higher, struck over the held one or swelling in while it
 // decays: the held note's partials that it shares (its k-th, 2k-th, ...) rose
 // by more than 3 dB, and by 6 dB more than its own partials since the frame
 // before, or by 10 dB more since it was named; or they rose with an attack
-// that its own partials did not follow.
+// that its own partials did not follow, as the frame after the attack shows
+// (the attack's own frame mixes the sound before and after it, and there a
+// string struck again can seem to lose its own partials).
 bool HeldNoteFollower::replacedByMultiple (int k, double rate) const noexcept
 {
-    const auto now = partialPowers (spectrum.data(), heldHz, k, rate);
     const auto rose = [&] (const float* reference, double sharedOverOwn)
     {
-        const auto then = partialPowers (reference, heldHz, k, rate);
-        const double sharedRise = decibels ((now.shared + tiny) / (then.shared + tiny));
-        const double ownRise = decibels ((now.own + tiny) / (then.own + tiny));
-        return sharedRise > 3.0 && sharedRise - ownRise > sharedOverOwn;
+        const auto rise = risesSince (reference, k, rate);
+        return rise.shared > 3.0 && rise.shared - rise.own > sharedOverOwn;
     };
 
-    return rose (previous->data(), 6.0) || rose (named->data(), 10.0) || (framesSinceAttack <= 1 && struckOver (k, rate, 1.0));
+    return rose (previous->data(), 6.0) || rose (named->data(), 10.0) || (framesSinceAttack == 1 && struckOver (k, rate, 1.0))
+        || (framesSinceAttack <= framesAfterAttack && fellAwaySinceAttack (k, rate));
+}
+
+// Damped or let go as the note k times higher was struck: since the frame
+// before that attack, the held note's own partials fell by 16 dB or more
+// beyond the partials it shares with the new note. A held string struck
+// again, picked in tremolo or bent keeps them within 12.5 dB of the shared
+// ones in the frames after an attack; a string released under a new note
+// loses 19 dB or more of them by the time the search reads the new note.
+bool HeldNoteFollower::fellAwaySinceAttack (int k, double rate) const noexcept
+{
+    // Only a note that was sounding before the attack can have been let go
+    // at it.
+    if (! sameNote (heldBeforeAttack, heldHz))
+        return false;
+
+    const auto rise = risesSince (beforeAttack->data(), k, rate);
+    return rise.shared - rise.own > releasedUnderNewNote;
 }
 
 // Struck over the held note: from the frame before the attack, the held
@@ -314,11 +349,8 @@ bool HeldNoteFollower::replacedByMultiple (int k, double rate) const noexcept
 // search itself still reads the held note, they must not have risen at all.
 bool HeldNoteFollower::struckOver (int k, double rate, double ownRiseBelow) const noexcept
 {
-    const auto now = partialPowers (spectrum.data(), heldHz, k, rate);
-    const auto before = partialPowers (beforeAttack->data(), heldHz, k, rate);
-    const double sharedRise = decibels ((now.shared + tiny) / (before.shared + tiny));
-    const double ownRise = decibels ((now.own + tiny) / (before.own + tiny));
-    return ownRise < ownRiseBelow && 2.0 * ownRise < sharedRise;
+    const auto rise = risesSince (beforeAttack->data(), k, rate);
+    return rise.own < ownRiseBelow && 2.0 * rise.own < rise.shared;
 }
 
 // The dip of the difference function at a k-th of the search's lag, when

@@ -70,12 +70,19 @@ public:
     static PartialPowers partialPowers (const float* magnitudes, double lower, int k, double rate) noexcept;
 
 private:
+    struct PartialRises
+    {
+        double own = 0.0, shared = 0.0;
+    };
+    PartialRises risesSince (const float* reference, int k, double rate) const noexcept;
+
     float chooseNote (const Search& search);
     void computeSpectrum (const float* x);
     int lowerFundamentalLag (const Search& search) const;
     bool fundamentalIsHeard (double lower, int k, double rate) const noexcept;
     bool replacedByMultiple (int k, double rate) const noexcept;
     bool struckOver (int k, double rate, double ownRiseBelow) const noexcept;
+    bool fellAwaySinceAttack (int k, double rate) const noexcept;
     int dipAtFraction (const Search& search, int k) const noexcept;
     bool lowerNoteCameUp (double lower, int k, double rate) const noexcept;
     void name (double hz) noexcept;
@@ -93,6 +100,7 @@ private:
     std::unique_ptr<Magnitudes> beforeAttack; // the frame before the last attack
     std::array<double, 16> blockEnergies {};   // the first difference's, per 512 samples, of this frame and the one before
     int framesSinceAttack = 2;
+    double heldBeforeAttack = 0.0; // the note held when that frame was taken; 0: none
     // The lowest share of the own partials of the notes 2, 3 and 4 times
     // under the held one since it was named (power ratios).
     std::array<double, 3> lowestShares {};

@@ -83,9 +83,10 @@ Rendering synthesise (const juce::File& midiFile, double sampleRate, const juce:
             result.error = "freepats for timidity is missing";
             return result;
         }
-        // -Ow: RIFF WAVE; reverb and chorus off, as for fluidsynth.
+        // -Ow: RIFF WAVE; reverb and chorus off, as for fluidsynth; the silence
+        // before the first note kept, so that every note starts where it was written.
         command = { "timidity", "-c", config.getFullPathName(), "-Ow", "-s", juce::String (sampleRate, 0),
-                    "-EFreverb=0", "-EFchorus=0", "-o", wavFile.getFullPathName(), midiFile.getFullPathName() };
+                    "-EFreverb=0", "-EFchorus=0", "--preserve-silence", "-o", wavFile.getFullPathName(), midiFile.getFullPathName() };
     }
     else
     {

@@ -151,29 +151,39 @@ void addSampledRows (Performance& p, Group group, const SampleSet& set)
 
         case Group::intervals:
         {
-            // Legato: the first string rings 0.5 s into the second note.
+            // Legato: the first string let go as the second is played,
+            // ringing on 0.1 s, or ringing half a second into it.
             const std::vector<std::pair<int, int>> pairs { { 40, 45 }, { 45, 40 }, { 52, 45 }, { 45, 52 }, { 50, 45 },
                                                            { 45, 50 }, { 40, 47 }, { 47, 40 }, { 40, 59 }, { 59, 40 } };
-            for (const auto& [first, second] : pairs)
-                addRow (p, juce::String ("nylon ") + noteName (first) + " to " + noteName (second) + " legato", false,
-                        { { Program::nylonGuitar, first, 0.0, 1.5 }, { Program::nylonGuitar, second, 1.0, 2.5 } },
-                        { { settleSeconds, 1.0, first }, { 1.0 + settleSeconds, 2.5, second } });
+            for (double ring : { 0.1, 0.5 })
+                for (const auto& [first, second] : pairs)
+                    addRow (p, juce::String ("nylon ") + noteName (first) + " to " + noteName (second) + " legato, ringing " + juce::String (ring) + " s",
+                            false, { { Program::nylonGuitar, first, 0.0, 1.0 + ring }, { Program::nylonGuitar, second, 1.0, 2.5 } },
+                            { { settleSeconds, 1.0, first }, { 1.0 + settleSeconds, 2.5, second } });
             break;
         }
 
         case Group::pairs:
         {
-            // Twelve notes 0.55 s apart, each ringing on under the next.
-            struct Pair { int program; const char* instrument; int lower, upper; bool held; };
-            for (const auto& pair : { Pair { Program::steelGuitar, "steel", 45, 57, fluid }, Pair { Program::steelGuitar, "steel", 40, 52, fluid },
-                                      Pair { Program::nylonGuitar, "nylon", 45, 57, fluid }, Pair { Program::nylonGuitar, "nylon", 50, 62, false },
-                                      Pair { Program::nylonGuitar, "nylon", 45, 52, false }, Pair { Program::fretlessBass, "fretless bass", 38, 50, false } })
+            // Twelve notes 0.55 s apart, each string stopped as the next is
+            // struck, or ringing on under it. Stopped octaves on FluidR3's
+            // guitars and freepats' nylon guitar must read right whatever the
+            // search does (but for the steel E2, whose release reads E2 to
+            // the search as well at 0.3 s).
+            const bool guitarOctavesHeld = fluid || set.freepats;
+            struct Pair { int program; const char* instrument; int lower, upper; bool heldStopped, heldRinging; };
+            for (const auto& pair : { Pair { Program::steelGuitar, "steel", 45, 57, fluid, fluid }, Pair { Program::steelGuitar, "steel", 40, 52, false, fluid },
+                                      Pair { Program::nylonGuitar, "nylon", 45, 57, guitarOctavesHeld, fluid },
+                                      Pair { Program::nylonGuitar, "nylon", 50, 62, guitarOctavesHeld, false },
+                                      Pair { Program::nylonGuitar, "nylon", 45, 52, false, false },
+                                      Pair { Program::fretlessBass, "fretless bass", 38, 50, false, false } })
             {
                 std::vector<int> notes;
                 for (int n = 0; n < 12; ++n)
                     notes.push_back (n % 2 == 0 ? pair.lower : pair.upper);
-                addSequence (p, juce::String (pair.instrument) + " " + noteName (pair.lower) + "/" + noteName (pair.upper) + " alternating",
-                             pair.held, pair.program, notes, 0.55, 0.5);
+                const auto name = juce::String (pair.instrument) + " " + noteName (pair.lower) + "/" + noteName (pair.upper) + " alternating";
+                addSequence (p, name + ", each stopped", pair.heldStopped, pair.program, notes, 0.55, 0.0);
+                addSequence (p, name + ", ringing 0.5 s", pair.heldRinging, pair.program, notes, 0.55, 0.5);
             }
             break;
         }

@@ -273,9 +273,18 @@ float HeldNoteFollower::chooseNote (const Search& search)
     // at an attack is taken back by the frames after it.
     const bool confirmed = namedFrames >= confirmingFrames;
 
-    // A higher multiple: the frame's own reading, the held note staying named.
+    // A higher multiple: the frame's own reading, the held note staying
+    // named; unless it was struck over the held note, which its own partials
+    // show in the frame after the attack.
     if (confirmed && k != 0 && frameHz > heldHz)
+    {
+        if (k <= largestMultiple && framesSinceAttack == 1 && struckOver (k, rate, 1.0))
+        {
+            name (frameHz);
+            namedFrames = confirmingFrames;
+        }
         return frameHz;
+    }
 
     // A lower fraction: the lower note must have come up as a played note.
     if (confirmed && k != 0 && ! lowerNoteCameUp (frameHz, k, rate))

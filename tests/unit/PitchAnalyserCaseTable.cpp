@@ -168,11 +168,10 @@ void addSampledRows (Performance& p, Group group, const SampleSet& set)
             // Twelve notes 0.55 s apart, each string stopped as the next is
             // struck, or ringing on under it. Stopped octaves on FluidR3's
             // guitars and freepats' nylon guitar must read right whatever the
-            // search does (but for the steel E2, whose release reads E2 to
-            // the search as well at 0.3 s).
+            // search does.
             const bool guitarOctavesHeld = fluid || set.freepats;
             struct Pair { int program; const char* instrument; int lower, upper; bool heldStopped, heldRinging; };
-            for (const auto& pair : { Pair { Program::steelGuitar, "steel", 45, 57, fluid, fluid }, Pair { Program::steelGuitar, "steel", 40, 52, false, fluid },
+            for (const auto& pair : { Pair { Program::steelGuitar, "steel", 45, 57, fluid, fluid }, Pair { Program::steelGuitar, "steel", 40, 52, fluid, fluid },
                                       Pair { Program::nylonGuitar, "nylon", 45, 57, guitarOctavesHeld, fluid },
                                       Pair { Program::nylonGuitar, "nylon", 50, 62, guitarOctavesHeld, false },
                                       Pair { Program::nylonGuitar, "nylon", 45, 52, false, false },

@@ -19,8 +19,10 @@ namespace juce::dsp { class FFT; }
 //   reads a note k times lower shows the held note unless that lower note's
 //   own partials (those the held note lacks) came up as a played note's. A
 //   frame that reads the held note shows a note k times higher instead when
-//   the held note's partials shared with it rose while its own did not: a
-//   note struck over the held one, or swelling in while it decays. The held
+//   the held note's partials shared with it rose while its own did not (a
+//   note struck over the held one, or swelling in while it decays), or when
+//   its own partials fell far beyond the shared ones in the frames after an
+//   attack (its string stopped as the new note was struck). The held
 //   note is compared with its spectrum when named, the frame before, and the
 //   frame before the last attack (a rise of the signal's high-frequency level).
 class HeldNoteFollower
